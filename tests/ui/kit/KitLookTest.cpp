@@ -1,0 +1,283 @@
+// The kit's look foundation: ink table and scheme, tiles, text styles and tabular digits, timing
+// curves and the hand-stepped driver, the symbol set and bundle icons, the press motion.
+#include "protocol/SpeakerModel.h"
+#include "support/ManualTime.h"
+#include "ui/kit/BundleIcon.h"
+#include "ui/kit/Ink.h"
+#include "ui/kit/Motion.h"
+#include "ui/kit/OutsetItem.h"
+#include "ui/kit/SymbolButton.h"
+#include "ui/kit/Symbols.h"
+#include "ui/kit/TextStyle.h"
+#include "ui/kit/Tile.h"
+
+#include <QFile>
+#include <QFontInfo>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QImage renderWidget(QWidget& w, double ratio = 1.0) {
+    w.ensurePolished();
+    if (w.layout())
+        w.layout()->activate();
+    QImage image(w.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+TEST(Ink, TableByLevelAndScheme) {
+    struct Case {
+        InkLevel level;
+        Scheme scheme;
+        double opacity;
+        QRgb base;
+    };
+    const Case cases[] = {
+        {InkLevel::Primary, Scheme::Dark, 0.85, qRgb(255, 255, 255)},
+        {InkLevel::Primary, Scheme::Light, 0.85, qRgb(0, 0, 0)},
+        {InkLevel::Secondary, Scheme::Dark, 0.62, qRgb(255, 255, 255)},
+        {InkLevel::Secondary, Scheme::Light, 0.6, qRgb(0, 0, 0)},
+        {InkLevel::Tertiary, Scheme::Dark, 0.4, qRgb(255, 255, 255)},
+        {InkLevel::Tertiary, Scheme::Light, 0.4, qRgb(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(Ink::opacity(c.level, c.scheme), c.opacity);
+        const QColor color = Ink::color(c.level, c.scheme);
+        EXPECT_EQ(color.rgb(), c.base);
+        EXPECT_NEAR(color.alphaF(), c.opacity, 0.002);
+    }
+}
+
+TEST(Ink, SchemeFollowsTheWidgetsPalette) {
+    QWidget dark, light;
+    dark.setPalette(Ink::palette(Scheme::Dark));
+    light.setPalette(Ink::palette(Scheme::Light));
+    EXPECT_EQ(Ink::scheme(&dark), Scheme::Dark);
+    EXPECT_EQ(Ink::scheme(&light), Scheme::Light);
+    QWidget child(&dark); // children inherit the scheme
+    EXPECT_EQ(Ink::scheme(&child), Scheme::Dark);
+    EXPECT_EQ(Ink::scheme(nullptr), Scheme::Light); // no appearance at all: light
+}
+
+TEST(Tile, EmptyTileIsTwentyFourSquareWithFillAndBorderInside) {
+    QWidget root;
+    root.setPalette(Ink::palette(Scheme::Dark));
+    Tile tile(&root);
+    tile.resize(tile.sizeHint());
+    EXPECT_EQ(tile.sizeHint(), QSize(24, 24));
+
+    Tile big(&root);
+    big.resize(100, 60);
+    const QImage image = renderWidget(big);
+    EXPECT_NEAR(qAlpha(image.pixel(50, 30)), 15, 1); // primary 0.06
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);         // outside the rounded corner
+    // The border adds its own 0.06 along the edge, inside the shape.
+    EXPECT_GT(qAlpha(image.pixel(50, 0)), qAlpha(image.pixel(50, 30)));
+}
+
+class RedBackdrop : public TileBackdrop {
+public:
+    void paint(QPainter& painter, const QRectF& rect) override {
+        painter.fillRect(rect.adjusted(-10, -10, 10, 10), Qt::red);
+    }
+};
+
+TEST(Tile, BackdropIsCutAtTheShapeAndLiesUnderTheBorder) {
+    QWidget root;
+    root.setPalette(Ink::palette(Scheme::Light));
+    Tile tile(&root);
+    RedBackdrop backdrop;
+    tile.setBackdrop(&backdrop);
+    tile.resize(100, 60);
+    const QImage image = renderWidget(tile);
+    EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0);         // cut at the rounded corner
+    EXPECT_EQ(image.pixel(50, 30), qRgb(255, 0, 0)); // inside: the backdrop
+    const QColor edge = image.pixelColor(50, 0);     // border drawn over it, darker
+    EXPECT_LT(edge.red(), 255);
+
+    auto* content = new QWidget;
+    content->setFixedSize(50, 20);
+    tile.column()->addWidget(content);
+    EXPECT_EQ(tile.sizeHint(), QSize(74, 44)); // content plus 12 on each edge
+}
+
+TEST(Tile, OutsetItemReachesIntoThePadding) {
+    // The volume row: a capsule 7 beyond the content column on both sides and below, 3 into
+    // the slot above, inside a tile's 12-point padding.
+    Tile tile;
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    tile.column()->addLayout(row);
+    auto* capsule = new QWidget;
+    capsule->setMinimumHeight(30 + 7 - 3);
+    capsule->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    OutsetItem::add(row, capsule, QMargins(7, -3, 7, 7), 1);
+    tile.resize(336, tile.sizeHint().height());
+    tile.layout()->activate();
+    EXPECT_EQ(tile.height(), 12 + 30 + 12);
+    EXPECT_EQ(capsule->geometry(), QRect(5, 12 + 3, 336 - 10, 30 - 3 + 7));
+}
+
+TEST(Motion, CurvesMatchTheCubicsAtSamplePoints) {
+    const QEasingCurve panel = Motion::panelCurve();
+    const QEasingCurve hover = Motion::hoverCurve();
+    const double xs[] = {0.05, 0.1, 0.25, 0.5, 0.75};
+    const double panelY[] = {0.20977, 0.39812, 0.77539, 0.96598, 0.99736};
+    const double hoverY[] = {0.03296, 0.09480, 0.40849, 0.80241, 0.96046};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(panel.valueForProgress(xs[i]), panelY[i], 2e-4) << xs[i];
+        EXPECT_NEAR(hover.valueForProgress(xs[i]), hoverY[i], 2e-4) << xs[i];
+    }
+    EXPECT_DOUBLE_EQ(panel.valueForProgress(1.0), 1.0);
+    EXPECT_EQ(Motion::hover, 200ms);
+    EXPECT_EQ(Motion::press, 120ms);
+}
+
+TEST(Motion, HandSteppedDriverAdvancesAnimationsExactly) {
+    test::ManualTime time;
+    QObject owner;
+    QVariantAnimation* running = nullptr;
+    QList<double> seen;
+    double value = 0;
+    Motion::animate(&owner, running, 0, 1, 200ms, Motion::panelCurve(), [&](double v) { value = v; });
+    for (int i = 0; i < 4; ++i) {
+        time.advance(50ms);
+        seen << value;
+    }
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_NEAR(seen[0], 0.7754, 2e-3);
+    EXPECT_NEAR(seen[1], 0.9660, 2e-3);
+    EXPECT_NEAR(seen[2], 0.9974, 2e-3);
+    EXPECT_DOUBLE_EQ(seen[3], 1.0);
+    EXPECT_EQ(running, nullptr);
+
+    // A second animation after a pause counts from its own start, not from the gap.
+    time.advance(1000ms);
+    Motion::animate(&owner, running, 0, 1, 200ms, Motion::panelCurve(), [&](double v) { value = v; });
+    time.advance(50ms);
+    EXPECT_NEAR(value, 0.7754, 2e-3);
+}
+
+TEST(TextStyles, InterAtPixelSizesWithTabularDigits) {
+    const QFont caption = Type::font(TextStyle::Caption, QFont::DemiBold);
+    EXPECT_EQ(caption.pixelSize(), 10);
+    EXPECT_EQ(QFontInfo(caption).family(), QStringLiteral("Inter"));
+    EXPECT_EQ(Type::font(TextStyle::Body).pixelSize(), 13);
+    EXPECT_EQ(Type::font(TextStyle::Callout).pixelSize(), 12);
+    EXPECT_EQ(Type::font(TextStyle::Subheadline).pixelSize(), 11);
+    EXPECT_EQ(Type::font(TextStyle::Title3).pixelSize(), 15);
+    // Every digit takes the same cell, so numbers do not jitter as they change.
+    EXPECT_DOUBLE_EQ(Type::tabularWidth(caption, QStringLiteral("111")),
+                     Type::tabularWidth(caption, QStringLiteral("888")));
+    EXPECT_DOUBLE_EQ(Type::tabularWidth(caption, QStringLiteral("10:01")),
+                     Type::tabularWidth(caption, QStringLiteral("48:48")));
+}
+
+TEST(SymbolSet, HoldsEverySymbolTheViewsAndTheModelLookupName) {
+    QStringList wanted;
+    for (const char* name : {"play.fill",
+                             "pause.fill",
+                             "forward.fill",
+                             "backward.fill",
+                             "minus",
+                             "plus",
+                             "moon.fill",
+                             "person.wave.2.fill",
+                             "checkmark",
+                             "xmark",
+                             "chevron.right",
+                             "chevron.up.chevron.down",
+                             "arrow.up.right",
+                             "pencil",
+                             "exclamationmark.circle",
+                             "tv.fill",
+                             "music.note",
+                             "speaker.wave.1",
+                             "speaker.wave.1.fill",
+                             "speaker.wave.3",
+                             "speaker.wave.3.fill",
+                             "speaker.slash.fill",
+                             "arrow.left.arrow.right",
+                             "arrow.up.arrow.down",
+                             "arrow.counterclockwise",
+                             "space",
+                             "return",
+                             "command"})
+        wanted << QString::fromLatin1(name);
+    for (const char* model :
+         {"Amp", "Arc", "Beam", "Sub", "Move", "Roam", "Five", "Era 300", "Play:1", "One"})
+        wanted << SpeakerModel::symbol(QString::fromLatin1(model));
+    wanted << SpeakerModel::symbol(std::nullopt);
+    for (const QString& name : wanted)
+        EXPECT_TRUE(Symbols::exists(name)) << name.toStdString();
+    EXPECT_FALSE(Symbols::exists(QStringLiteral("no.such.symbol")));
+}
+
+TEST(SymbolSet, GlyphsTakeTheInkColour) {
+    QImage image(QSize(32, 32), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    ASSERT_TRUE(
+        Symbols::paint(painter, QRectF(0, 0, 16, 16), QStringLiteral("pause.fill"), QColor(255, 0, 0)));
+    EXPECT_FALSE(Symbols::paint(painter, QRectF(0, 0, 16, 16), QStringLiteral("nope"), Qt::red));
+    painter.end();
+    // The left bar of the pause glyph, fully inside: pure ink.
+    EXPECT_EQ(image.pixel(10, 16), qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(image.pixel(16, 16)), 0); // gap between the bars
+}
+
+TEST(BundleIcons, EveryNamedIconLoadsOnceAndAMissTakesNoSpace) {
+    for (const char* name :
+         {"menubar", "menubar-idle", "airplay", "quit", "sleep", "more", "ci-check-circle", "ci-arrow-left",
+          "ci-arrow-right", "ci-checkmark", "ci-play", "ci-speaker", "ci-airplay-audio"})
+        EXPECT_NE(BundleIcon::image(QString::fromLatin1(name)), nullptr) << name;
+    BundleIcon small(QStringLiteral("quit"), 11), large(QStringLiteral("quit"), 16);
+    EXPECT_EQ(small.sizeHint(), QSize(11, 11));
+    EXPECT_EQ(large.sizeHint(), QSize(16, 16));
+    EXPECT_EQ(BundleIcon::image(QStringLiteral("quit")), BundleIcon::image(QStringLiteral("quit")));
+
+    BundleIcon missing(QStringLiteral("no-such-icon"), 16);
+    EXPECT_EQ(missing.sizeHint(), QSize(0, 0));
+    EXPECT_EQ(BundleIcon::image(QStringLiteral("no-such-icon")), nullptr);
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/tamber.svg"))); // the program's own icon
+}
+
+class Probe : public SymbolButton {
+public:
+    using SymbolButton::SymbolButton;
+    double paintedScale = 1;
+};
+
+TEST(Pressable, PressShrinksToPointNineSixAndReturnsWithThePanelCurve) {
+    test::ManualTime time;
+    QWidget root;
+    Probe button(QStringLiteral("play.fill"), QSizeF(20, 20), &root);
+    int clicks = 0;
+    QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
+    button.resize(button.sizeHint());
+    button.setDown(true);
+    emit button.pressed();
+    time.advance(30ms);
+    EXPECT_NEAR(button.pressProgress(), Motion::panelCurve().valueForProgress(0.25), 0.02);
+    // Released before the press finished: it returns from where it was, over 0.12 s.
+    emit button.released();
+    time.advance(120ms);
+    EXPECT_DOUBLE_EQ(button.pressProgress(), 0.0);
+    button.setDown(false);
+    button.click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(button.autoRepeat());
+}
+
+} // namespace
