@@ -9,16 +9,78 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // Binary data is stored as an object holding only this key and the base64 text.
 const QString dataTag = QStringLiteral("$base64");
+
+QString systemError(const char* step) {
+    return QStringLiteral("%1: %2").arg(QLatin1StringView(step),
+                                        QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    const char* next = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC; // a write that takes nothing makes no progress either
+            return false;
+        }
+        next += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Replaces `path` by a file holding exactly `bytes`, or leaves it as it was. Returns what went
+// wrong, or nothing. The file keeps its permissions; a new one is readable by its owner only.
+std::optional<QString> replaceWhole(const QString& path, const QByteArray& bytes) {
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary = target + SettingsStore::temporaryInfix.latin1() + "XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return systemError("create a temporary file");
+    struct stat existing {};
+    if (::stat(target.constData(), &existing) == 0)
+        ::fchmod(fd, existing.st_mode & 07777);
+    std::optional<QString> failure;
+    if (!writeAll(fd, bytes))
+        failure = systemError("write");
+    else if (::fsync(fd) != 0)
+        failure = systemError("sync to disk");
+    if (::close(fd) != 0 && !failure)
+        failure = systemError("close");
+    if (!failure && ::rename(temporary.constData(), target.constData()) != 0)
+        failure = systemError("rename into place");
+    if (failure) {
+        ::unlink(temporary.constData());
+        return failure;
+    }
+    // The rename itself lasts once the folder is on disk too.
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return std::nullopt;
+}
 } // namespace
 
 SettingsStore::SettingsStore(const QString& path) : path_(path) {
@@ -91,10 +153,10 @@ void SettingsStore::keepAside(const QString& why, const QString& suffix) {
 }
 
 void SettingsStore::removeStaleTemporaries() const {
-    // An atomic write goes through "<name>.XXXXXX" beside the file; a process killed during the
-    // write leaves it behind. Only this store writes there, so any such file is stale.
+    // A write goes through "<name><temporaryInfix>XXXXXX" beside the file; a process killed
+    // during the write leaves it behind. Files of any other name may be the user's own.
     const QFileInfo info(path_);
-    const QString prefix = info.fileName() + QLatin1Char('.');
+    const QString prefix = info.fileName() + temporaryInfix;
     QDir folder = info.absoluteDir();
     for (const QString& name :
          folder.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden)) {
@@ -240,8 +302,22 @@ void SettingsStore::put(const QString& key, const QJsonValue& value) {
     const auto found = values_.constFind(key);
     if (found != values_.constEnd() && *found == value)
         return;
-    values_.insert(key, value);
+    QJsonObject next = values_;
+    next.insert(key, value);
+    const qsizetype size = document(next).size();
+    if (size > maxFileSize) {
+        // A file the next start would refuse to read loses every setting: keep the old value.
+        qCWarning(logSettings,
+                  "Refusing to store %s: the settings file would grow to %lld bytes, over its limit of %lld",
+                  qUtf8Printable(key), static_cast<long long>(size), static_cast<long long>(maxFileSize));
+        return;
+    }
+    values_ = std::move(next);
     changed();
+}
+
+QByteArray SettingsStore::document(const QJsonObject& values) const {
+    return QJsonDocument(values).toJson(QJsonDocument::Indented);
 }
 
 void SettingsStore::changed() {
@@ -258,20 +334,29 @@ void SettingsStore::flush() {
     writeTimer_.stop();
     if (!dirty_)
         return;
-    dirty_ = false;
-    save();
+    // Pending until a write succeeded: a failed one is tried again with the next change and
+    // at exit.
+    dirty_ = !save();
 }
 
-void SettingsStore::save() {
+bool SettingsStore::save() {
     if (!writable_)
-        return;
+        return true; // never replace a file we could not read; nothing will become writable
     const QString folder = QFileInfo(path_).absolutePath();
-    QSaveFile file(path_);
-    const bool ok = QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) &&
-                    file.write(QJsonDocument(values_).toJson(QJsonDocument::Indented)) >= 0 && file.commit();
-    if (!ok && !warnedWrite_) {
-        warnedWrite_ = true;
-        qCWarning(logSettings) << "Cannot write settings to" << path_ << "(" << file.errorString()
-                               << "); changes stay in memory for this run";
+    const std::optional<QString> failure =
+        QDir().mkpath(folder) ? replaceWhole(path_, document(values_))
+                              : std::optional<QString>(QStringLiteral("cannot create the folder"));
+    if (!failure) {
+        if (failedLastWrite_)
+            qCInfo(logSettings).noquote() << "Settings written to" << path_ << "after an earlier failure";
+        failedLastWrite_ = false;
+        return true;
     }
+    failedLastWrite_ = true;
+    if (!loggedFailures_.contains(*failure)) {
+        loggedFailures_.insert(*failure);
+        qCWarning(logSettings).noquote() << "Cannot write settings to" << path_ << "(" << *failure
+                                         << "); the previous file is kept and the changes stay pending";
+    }
+    return false;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -17,18 +18,26 @@
 // version does not know are kept as they are.
 //
 // Writing: a setter that changes nothing writes nothing. Changes are written together
-// `writeDelay` after the first of them, atomically (a crash mid-write leaves the previous file
-// whole), and at the latest by `flush()`, which runs when the application is about to quit and
-// when the store is destroyed. Code that ends the process another way (a signal handler) calls
-// `flush()` first.
+// `writeDelay` after the first of them, and at the latest by `flush()`, which runs when the
+// application is about to quit and when the store is destroyed. Code that ends the process
+// another way (a signal handler) calls `flush()` first.
+//
+// A write is whole or not at all: the document goes into a temporary file beside the settings
+// file, every write, the sync to disk and the close are checked, and only a complete file is
+// renamed into place. A write that failed (a full disk) leaves the previous file as it was and
+// the changes pending: they are written with the next change, or at the latest at exit. Each
+// kind of failure is logged once per run. A change that would make the file larger than
+// `maxFileSize` (what the store refuses to read) is refused with a log line.
 //
 // Reading at start: a file that does not parse, or one larger than `maxFileSize`, is renamed
-// aside with a time stamp and never overwritten; the store then starts empty. Temporary files
-// that an interrupted write left beside the file are removed.
+// aside with a time stamp and never overwritten; the store then starts empty. Temporaries that
+// an interrupted write of this store left beside the file (named `<file>` +
+// `temporaryInfix` + six letters or digits) are removed; no other file is touched.
 class SettingsStore {
 public:
     static constexpr std::chrono::milliseconds writeDelay{500};
     static constexpr qint64 maxFileSize = 4 * 1024 * 1024;
+    static constexpr QLatin1StringView temporaryInfix{".tamber-unfinished-write-"};
 
     explicit SettingsStore(const QString& path);
     ~SettingsStore();
@@ -72,12 +81,14 @@ private:
     void keepAside(const QString& why, const QString& suffix);
     void put(const QString& key, const QJsonValue& value);
     void changed();
-    void save();
+    bool save();
+    QByteArray document(const QJsonObject& values) const;
 
     QString path_;
     QJsonObject values_;
     bool writable_ = true;
-    bool warnedWrite_ = false;
+    QSet<QString> loggedFailures_;
+    bool failedLastWrite_ = false;
     bool dirty_ = false;
     QTimer writeTimer_;
     QMetaObject::Connection quitHook_;

@@ -9,13 +9,57 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <limits>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
+
+// Warnings of the settings store while an instance lives.
+class SettingsWarnings {
+public:
+    SettingsWarnings() { previous_ = qInstallMessageHandler(&SettingsWarnings::handle); }
+    ~SettingsWarnings() { qInstallMessageHandler(previous_); }
+    SettingsWarnings(const SettingsWarnings&) = delete;
+    SettingsWarnings& operator=(const SettingsWarnings&) = delete;
+    static QStringList& lines() {
+        static QStringList seen;
+        return seen;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtWarningMsg && QByteArrayView(context.category) == "studio.quietforge.tamber.settings")
+            lines().append(message);
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+// Fills the file system of `path` until it takes no more, then frees `spare` bytes again.
+bool fillDisk(const QString& path, qint64 spare) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray block(4096, 'f');
+    qint64 size = 0;
+    for (;;) {
+        const ssize_t n = ::write(fd, block.constData(), block.size());
+        if (n <= 0)
+            break;
+        size += n;
+    }
+    const bool full = errno == ENOSPC && ::ftruncate(fd, std::max<qint64>(0, size - spare)) == 0;
+    ::close(fd);
+    return full;
+}
 
 class SettingsStoreTest : public ::testing::Test {
 protected:
@@ -120,14 +164,20 @@ TEST_F(SettingsStoreTest, AnInterruptedWriteLeavesThePreviousFileWhole) {
     }
     const QByteArray before = fileBytes();
     // What a crash in the middle of a write leaves behind: a partial temporary file beside it.
-    QFile partial(path() + QStringLiteral(".Xa81kq"));
+    QFile partial(path() + SettingsStore::temporaryInfix + QStringLiteral("Xa81kq"));
     ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
     partial.write("{\"hotkeyKey\": \"J\", \"onboar");
     partial.close();
 
-    // Not the temporary of a write: kept.
-    for (const char* name : {".bak", ".Xa81kq~", ".corrupt-20261210-101010-001"}) {
-        QFile other(path() + QString::fromLatin1(name));
+    // Not the temporary of a write (the user's own copies among them): kept.
+    const QStringList others{QStringLiteral(".bak"),
+                             QStringLiteral(".backup"),
+                             QStringLiteral(".2024v1"),
+                             QStringLiteral(".Xa81kq"),
+                             QStringLiteral(".corrupt-20261210-101010-001"),
+                             SettingsStore::temporaryInfix + QStringLiteral("Xa81kq~")};
+    for (const QString& name : others) {
+        QFile other(path() + name);
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     }
 
@@ -136,10 +186,10 @@ TEST_F(SettingsStoreTest, AnInterruptedWriteLeavesThePreviousFileWhole) {
     EXPECT_EQ(fileBytes(), before);
     // The temporary is removed at start, so that they cannot pile up.
     const QStringList left = QDir(dir.path() + QStringLiteral("/tamber")).entryList(QDir::Files);
-    EXPECT_EQ(QSet<QString>(left.begin(), left.end()),
-              (QSet<QString>{QStringLiteral("settings.json"), QStringLiteral("settings.json.Xa81kq~"),
-                             QStringLiteral("settings.json.bak"),
-                             QStringLiteral("settings.json.corrupt-20261210-101010-001")}));
+    QSet<QString> expected{QStringLiteral("settings.json")};
+    for (const QString& name : others)
+        expected.insert(QStringLiteral("settings.json") + name);
+    EXPECT_EQ(QSet<QString>(left.begin(), left.end()), expected);
     store.setText(QStringLiteral("hotkeyKey"), QStringLiteral("L"));
     store.flush();
     EXPECT_TRUE(QJsonDocument::fromJson(fileBytes()).isObject());
@@ -227,6 +277,119 @@ TEST_F(SettingsStoreTest, AnOversizedFileIsKeptAsideUnread) {
     // A file of exactly the limit is still read.
     writeFile(huge.left(SettingsStore::maxFileSize - 2) + "\"}");
     EXPECT_EQ(SettingsStore(path()).boolValue(QStringLiteral("onboarded")), true);
+}
+
+} // namespace
+
+namespace {
+
+// The store on a real, nearly full and then full file system: a small tmpfs mounted in a mount
+// namespace of this test's own. The test runs itself again in there.
+constexpr const char* smallDiskVariable = "TAMBER_TEST_SMALL_DISK";
+
+TEST(SettingsStoreDiskTest, AFailedWriteKeepsTheWholePreviousFileAndIsTriedAgain) {
+    const QByteArray smallDisk = qgetenv(smallDiskVariable);
+    if (smallDisk.isEmpty()) {
+        QTemporaryDir mountPoint;
+        ASSERT_TRUE(mountPoint.isValid());
+        QProcess inner;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(smallDiskVariable), mountPoint.path());
+        inner.setProcessEnvironment(environment);
+        inner.setProcessChannelMode(QProcess::MergedChannels);
+        const QString script =
+            QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$0\" 2>/dev/null || exit 77; exec \"$@\"");
+        inner.start(QStringLiteral("unshare"),
+                    {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                     QStringLiteral("sh"), QStringLiteral("-c"), script, mountPoint.path(),
+                     QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=SettingsStoreDiskTest.*")});
+        if (!inner.waitForStarted())
+            GTEST_SKIP() << "unshare is not available: cannot make a small file system for this test";
+        ASSERT_TRUE(inner.waitForFinished(60000));
+        const QByteArray output = inner.readAll();
+        if (inner.exitCode() == 77 || output.contains("unshare failed"))
+            GTEST_SKIP() << "this machine allows no private mount namespace with a tmpfs:\n"
+                         << output.constData();
+        EXPECT_EQ(inner.exitCode(), 0) << output.constData();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+        return;
+    }
+
+    const QString root = QString::fromLocal8Bit(smallDisk);
+    const QString path = root + QStringLiteral("/tamber/settings.json");
+    const QString filler = root + QStringLiteral("/filler");
+    const auto fileBytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto leftBeside = [&] {
+        return QDir(root + QStringLiteral("/tamber")).entryList(QDir::Files | QDir::Hidden);
+    };
+    SettingsWarnings warnings;
+    SettingsWarnings::lines().clear();
+
+    auto store = std::make_unique<SettingsStore>(path);
+    store->setText(QStringLiteral("hotkeyKey"), QStringLiteral("K"));
+    store->flush();
+    const QByteArray before = fileBytes();
+    ASSERT_TRUE(QJsonDocument::fromJson(before).isObject());
+
+    // Some space left, but less than the new document needs: the disk takes part of it.
+    ASSERT_TRUE(fillDisk(filler, 4096));
+    const QString large(3 * 4096, u'x');
+    store->setText(QStringLiteral("notes"), large);
+    store->flush();
+    EXPECT_EQ(fileBytes(), before);
+    EXPECT_EQ(leftBeside(), QStringList{QStringLiteral("settings.json")});
+    EXPECT_TRUE(store->hasPendingChanges());
+
+    // No space at all, and a small change: nothing may reach the file either.
+    ASSERT_TRUE(fillDisk(filler + QStringLiteral("2"), 0));
+    store->setBool(QStringLiteral("onboarded"), true);
+    store->flush();
+    store->flush();
+    EXPECT_EQ(fileBytes(), before);
+    EXPECT_EQ(leftBeside(), QStringList{QStringLiteral("settings.json")});
+    EXPECT_TRUE(store->hasPendingChanges());
+    EXPECT_EQ(SettingsWarnings::lines().size(), 1) << SettingsWarnings::lines().join(u'\n').toStdString();
+
+    // Space again: the next change writes everything that was pending.
+    ASSERT_TRUE(QFile::remove(filler) && QFile::remove(filler + QStringLiteral("2")));
+    store->setNumber(QStringLiteral("volume"), 12);
+    ASSERT_TRUE(test::waitUntil([&] { return !store->hasPendingChanges(); }));
+    SettingsStore again(path);
+    EXPECT_EQ(again.text(QStringLiteral("notes")), large);
+    EXPECT_EQ(again.boolValue(QStringLiteral("onboarded")), true);
+    EXPECT_EQ(again.number(QStringLiteral("volume")), 12.0);
+
+    // At exit: a change made while the disk was full is written by the last flush.
+    ASSERT_TRUE(fillDisk(filler, 0));
+    store->setText(QStringLiteral("hotkeyKey"), QStringLiteral("L"));
+    store->flush();
+    ASSERT_TRUE(QFile::remove(filler));
+    store.reset();
+    EXPECT_EQ(SettingsStore(path).text(QStringLiteral("hotkeyKey")), QStringLiteral("L"));
+}
+
+// The store never writes a file it would refuse to read at the next start.
+TEST_F(SettingsStoreTest, AChangeBeyondTheReadLimitIsRefused) {
+    SettingsWarnings warnings;
+    SettingsWarnings::lines().clear();
+    SettingsStore store(path());
+    store.setText(QStringLiteral("hotkeyKey"), QStringLiteral("K"));
+    // Fits as stored text, but not once written out with its indentation and escapes.
+    const QString tooLarge(SettingsStore::maxFileSize / 6, u'\x01');
+    store.setText(QStringLiteral("notes"), tooLarge);
+    store.setText(QStringLiteral("hotkeyKey"), QStringLiteral("L"));
+    store.flush();
+    EXPECT_FALSE(store.text(QStringLiteral("notes")));
+    EXPECT_LE(QFileInfo(path()).size(), SettingsStore::maxFileSize);
+    SettingsStore again(path());
+    EXPECT_EQ(again.text(QStringLiteral("hotkeyKey")), QStringLiteral("L"));
+    ASSERT_EQ(SettingsWarnings::lines().size(), 1);
+    EXPECT_TRUE(SettingsWarnings::lines().first().contains(QStringLiteral("notes")))
+        << SettingsWarnings::lines().first().toStdString();
 }
 
 } // namespace
