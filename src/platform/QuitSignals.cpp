@@ -14,6 +14,10 @@ namespace {
 
 int pipeEnds[2] = {-1, -1};
 
+// A closed terminal (SIGHUP) ends the program like any other request to stop: with the flush
+// of its settings, not in the middle of a write.
+constexpr int handled[] = {SIGINT, SIGTERM, SIGHUP};
+
 void onSignal(int number) {
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
@@ -26,7 +30,8 @@ void onSignal(int number) {
 
 QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeEnds) != 0) {
-        qCWarning(logApp) << "Cannot make the signal pipe; SIGINT and SIGTERM end the program at once";
+        qCWarning(logApp)
+            << "Cannot make the signal pipe; SIGINT, SIGTERM and SIGHUP end the program at once";
         return;
     }
     notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
@@ -35,15 +40,15 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
     action.sa_handler = &onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int number : handled)
+        ::sigaction(number, &action, nullptr);
 }
 
 QuitSignals::~QuitSignals() {
     if (pipeEnds[0] < 0)
         return;
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
+    for (const int number : handled)
+        ::signal(number, SIG_DFL);
     delete notifier_;
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);

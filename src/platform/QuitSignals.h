@@ -4,7 +4,7 @@
 
 class QSocketNotifier;
 
-// SIGINT and SIGTERM end the program the same way as a normal quit: the handler only writes
+// SIGINT, SIGTERM and SIGHUP end the program the same way as a normal quit: the handler only writes
 // the signal's number into a pipe, and the main thread reads it and emits `requested`, so the
 // program's own shut-down runs on the event loop and not inside the signal handler.
 //

@@ -134,15 +134,17 @@ TEST(SingleInstanceArguments, DropsEmptyOverlongAndSurplusArguments) {
     EXPECT_EQ(SingleInstance::usable({QString(), huge, u"tamber://open"_s}), QStringList{u"tamber://open"_s});
 }
 
-// SIGINT and SIGTERM reach the event loop as a request to quit, not as the end of the process.
-TEST(QuitSignals, BothSignalsBecomeOneRequestEach) {
+// SIGINT, SIGTERM and SIGHUP reach the event loop as a request to quit (which flushes the
+// settings), not as the end of the process.
+TEST(QuitSignals, EachSignalBecomesOneRequest) {
     QuitSignals quit;
     QSignalSpy requested(&quit, &QuitSignals::requested);
-    std::raise(SIGTERM);
-    std::raise(SIGINT);
-    ASSERT_TRUE(test::waitUntil([&] { return requested.count() == 2; }));
-    EXPECT_EQ(requested.at(0).at(0), SIGTERM);
-    EXPECT_EQ(requested.at(1).at(0), SIGINT);
+    const int sent[] = {SIGTERM, SIGINT, SIGHUP};
+    for (const int number : sent)
+        std::raise(number);
+    ASSERT_TRUE(test::waitUntil([&] { return requested.count() == 3; }));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(requested.at(i).at(0), sent[i]);
 }
 
 // Without the bundle's pictures the item still shows something in both states.
