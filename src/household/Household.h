@@ -372,6 +372,10 @@ private:
     // The coalescing sender for a key. Its failures set the error text; its successes never
     // clear it.
     std::shared_ptr<VolumeSender> sender(const SenderKey& key) { return senders_.sender(key); }
+    // After a refused volume change the speaker kept its own value: reads it from `host` and
+    // shows it again (a group's volume, or a room's with its group's mean), unless the value
+    // changed meanwhile.
+    QCoro::Task<void> showSpeakerVolume(SentValue kind, QString id, QString host);
 
     // ---- favourites and renaming (private) ----
     // The text shown was set by the refresh itself. A successful refresh clears only its own
@@ -440,4 +444,5 @@ private:
     bool demo_ = false;
     bool visible_ = false;
     bool subscriptionsHealthy_ = false;
+    int rereading_ = 0; // group re-reads after events whose poll is under way
 };

@@ -1,6 +1,7 @@
 // Volume and mute of a group and of a single room. Volumes travel through one coalescing
 // sender per key; mute toggles go out directly.
 #include "core/Tasks.h"
+#include "household/GroupStateRules.h"
 #include "household/Household.h"
 #include "protocol/Soap.h"
 
@@ -55,10 +56,16 @@ int meanVolume(const QList<Room>& rooms) {
 void Household::setVolume(const SpeakerGroup& group, int volume) {
     changeGroup(
         group.id, [volume](SpeakerGroup& entry) { entry.volume = volume; }, ChangedValue::volume);
+    const QString host = group.coordinator().host;
+    QPointer<Household> self(this);
     sender({SentValue::groupVolume, group.id})
-        ->send(volume, [call = access_.call, host = group.coordinator().host](int value) {
-            return groupVolume(call, host, value);
-        });
+        ->send(
+            volume, [call = access_.call, host](int value) { return groupVolume(call, host, value); },
+            [self, id = group.id, host] {
+                if (self)
+                    Tasks::detach(self->showSpeakerVolume(SentValue::groupVolume, id, host),
+                                  "group volume after a refusal");
+            });
 }
 
 void Household::setVolume(const Room& room, int volume) {
@@ -70,9 +77,50 @@ void Household::setVolume(const Room& room, int volume) {
         },
         ChangedValue::volume);
     changes_.stamp({ChangedValue::roomVolume, room.id});
+    QPointer<Household> self(this);
     sender({SentValue::roomVolume, room.id})
-        ->send(volume,
-               [call = access_.call, host = room.host](int value) { return roomVolume(call, host, value); });
+        ->send(
+            volume,
+            [call = access_.call, host = room.host](int value) { return roomVolume(call, host, value); },
+            [self, id = room.id, host = room.host] {
+                if (self)
+                    Tasks::detach(self->showSpeakerVolume(SentValue::roomVolume, id, host),
+                                  "room volume after a refusal");
+            });
+}
+
+QCoro::Task<void> Household::showSpeakerVolume(SentValue kind, QString id, QString host) {
+    QPointer<Household> self(this);
+    const bool room = kind == SentValue::roomVolume;
+    const ChangeKey key{room ? ChangedValue::roomVolume : ChangedValue::volume, id};
+    const quint64 changesBefore = changes_.changes();
+    const SOAP::Arguments args = room
+                                     ? SOAP::Arguments{{u"InstanceID"_s, u"0"_s}, {u"Channel"_s, u"Master"_s}}
+                                     : SOAP::Arguments{{u"InstanceID"_s, u"0"_s}};
+    std::optional<int> volume;
+    try {
+        const Fields reply =
+            co_await access_.call(host, room ? Service::renderingControl : Service::groupRenderingControl,
+                                  room ? u"GetVolume"_s : u"GetGroupVolume"_s, args);
+        volume = GroupStateRules::decimalInteger(reply.value(u"CurrentVolume"_s));
+    } catch (const std::exception&) {
+        // Unreadable now: the next refresh shows the speaker's value.
+    }
+    // A value set or reported meanwhile is newer than this reading.
+    if (!self || !volume || changes_.changedSince(key, changesBefore))
+        co_return;
+    changes_.count(key);
+    if (room)
+        changeRoom(
+            id,
+            [value = *volume](SpeakerGroup& entry, Room& shown) {
+                shown.volume = value;
+                entry.volume = meanVolume(entry.rooms);
+            },
+            std::nullopt);
+    else
+        changeGroup(
+            id, [value = *volume](SpeakerGroup& entry) { entry.volume = value; }, std::nullopt);
 }
 
 void Household::toggleMute(const SpeakerGroup& group) {

@@ -4,15 +4,15 @@ std::shared_ptr<VolumeSender> VolumeSender::create(ErrorHandler onError) {
     return std::shared_ptr<VolumeSender>(new VolumeSender(std::move(onError)));
 }
 
-void VolumeSender::send(int value, Operation operation) {
+void VolumeSender::send(int value, Operation operation, Refused refused) {
     pending_ = value;
     if (busy_)
         return;
     busy_ = true;
-    loop(std::move(operation));
+    loop(std::move(operation), std::move(refused));
 }
 
-QCoro::Task<void> VolumeSender::loop(Operation operation) {
+QCoro::Task<void> VolumeSender::loop(Operation operation, Refused refused) {
     // Keeps this sender alive until the loop has run dry.
     const std::shared_ptr<VolumeSender> self = shared_from_this();
     while (self->pending_) {
@@ -26,6 +26,8 @@ QCoro::Task<void> VolumeSender::loop(Operation operation) {
         }
         if (failure && self->onError_)
             self->onError_(failure);
+        if (failure && !self->pending_ && refused)
+            refused();
     }
     self->busy_ = false;
 }

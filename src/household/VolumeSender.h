@@ -23,16 +23,20 @@ public:
 
     static std::shared_ptr<VolumeSender> create(ErrorHandler onError);
 
-    // Hands in the newest value. When a loop is already running, `operation` is dropped and
-    // the running loop sends the value with the operation it started with.
-    void send(int value, Operation operation);
+    // Runs when the last value a loop sent failed and nothing newer waits: the speaker kept a
+    // value of its own, which the owner shows again.
+    using Refused = std::function<void()>;
+
+    // Hands in the newest value. When a loop is already running, `operation` and `refused` are
+    // dropped and the running loop sends the value with those it started with.
+    void send(int value, Operation operation, Refused refused = {});
 
     const std::optional<int>& pending() const { return pending_; }
     bool busy() const { return busy_; }
 
 private:
     explicit VolumeSender(ErrorHandler onError) : onError_(std::move(onError)) {}
-    QCoro::Task<void> loop(Operation operation);
+    QCoro::Task<void> loop(Operation operation, Refused refused);
 
     std::optional<int> pending_;
     bool busy_ = false;

@@ -261,6 +261,45 @@ TEST_F(Volume, VolumeFailuresShowTheirTextWhichOnlyAMuteClears) {
     ASSERT_TRUE(waitForError(std::nullopt));
 }
 
+// A change the speaker refused leaves it at its own value: after the error text, the slider
+// shows that value again, not the one asked for. A newer value waiting to be sent is kept.
+TEST_F(Volume, ARefusedChangeShowsTheSpeakersValueAgain) {
+    const struct {
+        QString action;
+        int n;
+        bool room;
+    } cases[] = {{u"SetVolume"_s, 4, true}, {u"SetGroupVolume"_s, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action.toStdString());
+        const auto shown = [&] { return c.room ? room(c.n).volume : group(c.n).volume; };
+        const auto set = [&](int value) {
+            if (c.room)
+                h().setVolume(room(c.n), value);
+            else
+                h().setVolume(group(c.n), value);
+        };
+        const int before = shown();
+        simulator->setFault(host(c.n), c.action, sim::Fault::httpStatus(500));
+        set(77);
+        EXPECT_EQ(shown(), 77);
+        ASSERT_TRUE(waitForError(c.action + u" failed (UPnP ?)"_s));
+        ASSERT_TRUE(test::waitUntil([&] { return shown() == before; })) << shown();
+        simulator->clearRequests();
+
+        // Refused, but a newer value was waiting: that one is sent and stays on show.
+        sim::Fault slow = sim::Fault::httpStatus(500).once();
+        slow.delay = 100ms;
+        simulator->setFault(host(c.n), c.action, slow);
+        set(20);
+        set(22);
+        ASSERT_TRUE(waitForRequests(c.n, c.action, 2));
+        ASSERT_TRUE(test::waitUntil([&] { return sendersIdle(); }));
+        EXPECT_EQ(shown(), 22);
+        simulator->clearFaults();
+        simulator->clearRequests();
+    }
+}
+
 TEST_F(Volume, GroupMuteFlipsTheGroupAndAllItsRoomsAtOnce) {
     for (bool muted : {false, true}) {
         SCOPED_TRACE(muted);
