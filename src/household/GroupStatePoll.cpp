@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "household/GroupStateRules.h"
+#include "protocol/SonosError.h"
 #include "protocol/TransportError.h"
 
 using namespace Qt::StringLiterals;
@@ -14,9 +15,9 @@ const SOAP::Arguments channelArgs{{u"InstanceID"_s, u"0"_s}, {u"Channel"_s, u"Ma
 } // namespace
 
 // One action whose failure is no error here: nothing when the speaker gave no answer or
-// answered with a failure. Polling reports nothing and retries nothing. A host that gave no
-// answer is not asked again within the same poll: each further request would wait out its
-// whole time-out again.
+// answered with a failure (a 403 counts as no answer). Polling reports nothing and retries nothing. A host
+// that gave no answer is not asked again within the same poll: each further request would wait out its whole
+// time-out again.
 QCoro::Task<std::optional<Fields>> GroupStatePoll::tryCall(std::shared_ptr<Hosts> hosts, QString host,
                                                            Service service, QString action,
                                                            SOAP::Arguments args) {
@@ -30,6 +31,11 @@ QCoro::Task<std::optional<Fields>> GroupStatePoll::tryCall(std::shared_ptr<Hosts
     } catch (const TransportError&) {
         if (hosts)
             hosts->silent.insert(host);
+    } catch (const SonosError& error) {
+        // A speaker that forbids its control requests (403) serves nothing: it counts like one
+        // that gave no answer, and may have dropped its subscriptions meanwhile.
+        if (hosts)
+            (error.httpStatus == 403 ? hosts->silent : hosts->answered).insert(host);
     } catch (...) {
         if (hosts)
             hosts->answered.insert(host);

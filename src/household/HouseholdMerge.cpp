@@ -91,9 +91,11 @@ QCoro::Task<void> Household::reloadAfterWait(QString coordinator, quint64 ticket
     PublishedGroups::clearTrack(*copy);
     const RefreshSchedule::Snapshot snapshot = schedule_.snapshot();
     const quint64 changesBefore = changes_.changes();
+    ++rereading_;
     const SpeakerGroup polled = co_await pollOne(*std::move(copy));
     if (!self)
         co_return;
+    --rereading_;
     // A membership change began or happened meanwhile; its own refresh brings the state. A
     // refresh that applied meanwhile brought newer membership than the copy polled here.
     if (!schedule_.unchangedSince(snapshot))

@@ -181,6 +181,12 @@ QCoro::Task<void> Household::refresh() {
 }
 
 void Household::resubscribeReturned(const QHash<QString, qint64>& bootSeqs, const PollHosts& hosts) {
+    // A speaker that does not serve may hold none of its subscriptions: they stop counting
+    // as healthy until it is back and has them again.
+    for (const SpeakerGroup& group : groups_.list())
+        for (const Room& room : group.rooms)
+            if (hosts.silent.contains(room.host))
+                events_->dropSubscriptions(room.id);
     const QSet<QString> again = returns_.afterRefresh(bootSeqs, hosts.silent, hosts.answered, groups_.list());
     for (const QString& uuid : again) {
         qCInfo(logHousehold) << "speaker" << uuid << "is back; its subscriptions are made anew";

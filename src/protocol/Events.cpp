@@ -2,6 +2,7 @@
 
 #include "core/Delays.h"
 #include "core/Log.h"
+#include "core/Tasks.h"
 #include "platform/SystemEvents.h"
 #include "protocol/EventServer.h"
 #include "protocol/Http.h"
@@ -152,6 +153,8 @@ Events::Events(QObject* parent) : QObject(parent) {}
 
 Events::~Events() {
     Clock::cancel(maintenance_);
+    for (const Retry& retry : std::as_const(retries_))
+        Clock::cancel(retry.call);
 }
 
 std::optional<quint16> Events::port() const {
@@ -232,6 +235,18 @@ QCoro::Task<> Events::cancel(Target target, QString sid) {
     }
 }
 
+void Events::cancelLater(const Target& target, const QString& sid, const char* what) {
+    ++cancelling_;
+    Tasks::detach(runCancel(target, sid), what);
+}
+
+QCoro::Task<> Events::runCancel(Target target, QString sid) {
+    QPointer<Events> self(this);
+    co_await cancel(std::move(target), std::move(sid));
+    if (self)
+        --cancelling_;
+}
+
 // ---- Life ----
 
 void Events::start() {
@@ -266,6 +281,9 @@ void Events::scheduleMaintenance() {
 void Events::stop() {
     Clock::cancel(maintenance_);
     maintenance_ = 0;
+    for (const Retry& retry : std::as_const(retries_))
+        Clock::cancel(retry.call);
+    retries_.clear();
     QList<Cancellation> cancellations;
     for (auto it = active_.cbegin(); it != active_.cend(); ++it) {
         const Target& target = it.key();
@@ -329,6 +347,9 @@ void Events::sync(const QList<GroupAddresses>& groups) {
     }
     desired_ = wanted;
 
+    for (const Target& target : retries_.keys())
+        if (!desired_.contains(target))
+            dropRetry(target);
     const QList<Target> current = active_.keys();
     for (const Target& target : current)
         if (!desired_.contains(target))
@@ -368,6 +389,13 @@ void Events::resubscribe(const QString& uuid) {
             subscribe(target);
 }
 
+void Events::dropSubscriptions(const QString& uuid) {
+    const QList<Target> current = active_.keys();
+    for (const Target& target : current)
+        if (target.uuid == uuid)
+            unsubscribe(target);
+}
+
 QCoro::Task<std::optional<QString>> Events::readTopology(QString host) {
     QPointer<Events> self(this);
     const auto listening = port();
@@ -404,7 +432,7 @@ QCoro::Task<std::optional<QString>> Events::readTopology(QString host) {
     }
     const std::optional<QString> document = topologyReads_.take(token).document;
     if (grant)
-        cancel(target, grant->sid);
+        cancelLater(target, grant->sid, "cancel a topology read");
     co_return document;
 }
 
@@ -452,6 +480,7 @@ QCoro::Task<> Events::runSubscribe(Target target, QString callbackIP, quint16 po
         if (!self)
             co_return;
     } else if (grant) {
+        dropRetry(target);
         active_.insert(target, {grant->sid,
                                 Clock::monotonic() + std::chrono::milliseconds(qint64(grant->seconds * 1000)),
                                 callbackIP});
@@ -460,6 +489,7 @@ QCoro::Task<> Events::runSubscribe(Target target, QString callbackIP, quint16 po
     } else {
         qCCritical(logEvents, "Subscribe %s on %s failed: %s", qUtf8Printable(rawValue(target.service)),
                    qUtf8Printable(target.host), qUtf8Printable(failure));
+        retryLater(target);
     }
     inFlight_.remove(target);
     emit subscriptionsChanged();
@@ -504,7 +534,47 @@ void Events::unsubscribe(const Target& target) {
     active_.erase(entry);
     seen_.remove(sid);
     emit subscriptionsChanged();
-    cancel(target, sid);
+    cancelLater(target, sid, "cancel a subscription");
+    cancelMoved(target, sid);
+}
+
+void Events::cancelMoved(const Target& target, const QString& sid) {
+    // A speaker that moved keeps its subscriptions at its new address: cancelled only at the
+    // old one, they would go on beside the new ones.
+    for (const Target& wanted : std::as_const(desired_))
+        if (wanted.uuid == target.uuid && wanted.service == target.service && wanted.host != target.host) {
+            Target moved = target;
+            moved.host = wanted.host;
+            cancelLater(moved, sid, "cancel a subscription at a new address");
+        }
+}
+
+// ---- Retries ----
+
+void Events::retryLater(const Target& target) {
+    if (!desired_.contains(target))
+        return;
+    Retry& retry = retries_[target];
+    if (retry.call != 0 && Clock::isPending(retry.call))
+        return; // a failure of another try (the maintenance's) while one is due: that one stands
+    retry.wait = retry.wait.count() == 0
+                     ? std::chrono::milliseconds(1s)
+                     : std::min<std::chrono::milliseconds>(retry.wait * 2, Delays::eventMaintenance);
+    retry.call = Clock::schedule(retry.wait, this, [this, target] {
+        const auto found = retries_.find(target);
+        if (found != retries_.end())
+            found->call = 0;
+        if (desired_.contains(target) && !active_.contains(target))
+            subscribe(target);
+    });
+}
+
+void Events::dropRetry(const Target& target) {
+    const auto found = retries_.find(target);
+    if (found == retries_.end())
+        return;
+    Clock::cancel(found->call);
+    retries_.erase(found);
 }
 
 // ---- Intake ----
@@ -565,8 +635,17 @@ void Events::received(const QString& path, const QString& remote, const std::opt
     for (const Target& wanted : std::as_const(desired_))
         if (wanted.uuid == uuid && wanted.service == service && (!target || wanted.host == remote))
             target = wanted;
-    if (!target || target->host != remote)
+    if (!target)
         return;
+    if (target->host != remote) {
+        // From another address: taken only from the speaker that holds our subscription, which
+        // its SID proves; it has moved, and the household learns where from the event itself.
+        const auto held = active_.constFind(*target);
+        if (!sid || held == active_.cend() || held->sid.isEmpty() || held->sid != *sid)
+            return;
+        qCInfo(logEvents, "NOTIFY of %s comes from %s now", qUtf8Printable(target->host),
+               qUtf8Printable(remote));
+    }
     if (sid && !seen_.contains(*sid)) {
         seen_.insert(*sid);
         emit subscriptionsChanged();

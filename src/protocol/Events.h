@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,7 +44,11 @@ struct GroupAddresses {
 // subscribes each with a callback URL on its own event server, renews a subscription when fewer
 // than 15 minutes are left, subscribes anew when this machine's address on the route to a speaker
 // changed (checked every 30 s on the clock) and after a wake from sleep, and cancels what is no
-// longer wanted. Everything here runs on the main thread; requests run in coroutines that resume
+// longer wanted. A subscription that failed is tried again after 1 s, then 2, 4 … s, at most
+// after the 30 s of the maintenance. A speaker that moved to another address keeps the
+// subscriptions it holds: its events are taken from the new address when they carry a SID of
+// ours, and when the wanted targets move with it, the old subscriptions are cancelled at both
+// addresses. Everything here runs on the main thread; requests run in coroutines that resume
 // there.
 class Events : public QObject {
     Q_OBJECT
@@ -92,6 +97,11 @@ public:
     // not answer for a while): cancels what is known of them and subscribes its wanted targets
     // afresh.
     void resubscribe(const QString& uuid);
+    // The speaker `uuid` stopped answering (or refused what it used to grant): what it held may
+    // be gone, so none of its subscriptions counts any more. Cancels what is known of them;
+    // its targets are subscribed again by the maintenance, or at once by `resubscribe` when it
+    // is back.
+    void dropSubscriptions(const QString& uuid);
     // The topology document as the speaker at `host` sends it with the first event of a
     // subscription of its own, made for this read and cancelled after it. Nothing when the
     // server does not listen, the speaker refuses or no event comes within the time-out. For
@@ -116,6 +126,8 @@ public:
     const QSet<Target>& desired() const { return desired_; }
     const QHash<Target, Subscription>& active() const { return active_; }
     const QSet<Target>& inFlight() const { return inFlight_; }
+    // Cancellations sent and not yet answered (nor given up).
+    int cancelling() const { return cancelling_; }
     std::optional<quint16> port() const;
 
     // The local IPv4 address on the route to `host` (a dotted IPv4 address), found through a
@@ -146,16 +158,29 @@ private:
     void maintain();
     void resubscribeAll();
     void scheduleMaintenance();
+    void retryLater(const Target& target);
+    void dropRetry(const Target& target);
     std::optional<QString> lookup(const QString& host) const;
     QCoro::Task<> runSubscribe(Target target, QString callbackIP, quint16 port);
     QCoro::Task<> runRenew(Target target, Subscription subscription);
     static QCoro::Task<> cancel(Target target, QString sid);
+    // A cancellation nobody waits for, counted in `cancelling()` until it ends.
+    void cancelLater(const Target& target, const QString& sid, const char* what);
+    QCoro::Task<> runCancel(Target target, QString sid);
+    void cancelMoved(const Target& target, const QString& sid);
 
     std::unique_ptr<EventServer> server_;
     QSet<Target> desired_;
     QHash<Target, Subscription> active_;
     QSet<Target> inFlight_;
     QSet<QString> seen_;
+    int cancelling_ = 0;
+    // Targets whose subscription failed: the pending retry and the wait before the one after.
+    struct Retry {
+        Clock::Id call = 0;
+        std::chrono::milliseconds wait{0};
+    };
+    QHash<Target, Retry> retries_;
     Clock::Id maintenance_ = 0;
     AddressLookup lookup_;
     // Topology reads under way: path piece -> (speaker host, the document once it came).

@@ -100,7 +100,7 @@ QCoro::Task<Fields> call(QString host, Service service, QString action, Argument
         code = *found;
     throw SonosError(action + QLatin1String(" failed (UPnP ") + code.value_or(QStringLiteral("?")) +
                          QLatin1Char(')'),
-                     code);
+                     code, response.status);
 }
 
 } // namespace SOAP

@@ -181,8 +181,8 @@ TEST_F(HouseholdFaults, HostsFoundDuringARefreshLeadToOneMoreRefreshAtMost) {
     }
 }
 
-// A speaker that restarted, or fell silent for a while, holds no subscription any more; the
-// refresh that sees it back subscribes its targets again.
+// A speaker that restarted, fell silent or forbade every request for a while holds no
+// subscription any more; the refresh that sees it back subscribes its targets again.
 TEST_F(HouseholdFaults, SpeakersThatForgotTheirSubscriptionsAreSubscribedAgain) {
     const struct {
         const char* name;
@@ -195,6 +195,14 @@ TEST_F(HouseholdFaults, SpeakersThatForgotTheirSubscriptionsAreSubscribedAgain) 
              simulator->gena().forgetAll(host(2));
              test::run(household->refresh());
              sim::setHung(*simulator, host(2), false);
+         }},
+        // It answered, but only with 403: no better than no answer.
+        {"forbidding for a while",
+         [this] {
+             sim::setForbidding(*simulator, host(2), true);
+             simulator->gena().forgetAll(host(2));
+             test::run(household->refresh());
+             sim::setForbidding(*simulator, host(2), false);
          }},
         // Restarting, it refuses subscriptions for a while: each refresh tries again.
         {"restart, then subscriptions refused for a while",
@@ -215,8 +223,9 @@ TEST_F(HouseholdFaults, SpeakersThatForgotTheirSubscriptionsAreSubscribedAgain) 
         const bool told = household->events().healthy();
         c.lose();
         EXPECT_TRUE(simulator->gena().subscriptions(host(2)).isEmpty());
-        // Nothing here tells, unless a subscription was refused.
-        EXPECT_EQ(household->events().healthy(), told && !QByteArray(c.name).contains("refused"));
+        // Only a quick restart goes unnoticed: a speaker that did not serve, or refused a
+        // subscription, leaves the subscriptions unhealthy.
+        EXPECT_EQ(household->events().healthy(), told && QByteArray(c.name) == "restart");
         test::run(household->refresh());
         EXPECT_TRUE(test::waitUntil([&] { return simulator->gena().subscriptions(host(2)).size() == held; }));
         EXPECT_TRUE(test::waitUntil([&] { return household->events().healthy(); }));
@@ -225,6 +234,35 @@ TEST_F(HouseholdFaults, SpeakersThatForgotTheirSubscriptionsAreSubscribedAgain) 
         household.reset();
         simulator.reset();
     }
+}
+
+// A speaker that took another address keeps its subscriptions. The household follows it on
+// the topology event, ends the old subscription where the speaker now holds it and leaves it
+// with one per service.
+TEST_F(HouseholdFaults, ASpeakerAtANewAddressEndsWithOneSubscriptionPerService) {
+    start(simulated::household({u"Bad"_s, u"Flur"_s}, {{1, 2}}), {}, true);
+    sim::SimGena& gena = simulator->gena();
+    ASSERT_EQ(gena.subscriptions(host(2)).size(), 1);
+    const QString oldSid = gena.subscriptions(host(2)).first().sid;
+    const QString moved = numbers.host(9);
+    simulator->moveSpeaker(host(2), moved);
+    gena.changeTopology([](sim::FakeHousehold&) {}); // the speakers tell of the new address
+    ASSERT_TRUE(test::waitUntil([&] { return gena.answeredNotifies() == gena.notifies().size(); }));
+    Clock::advance(500ms);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto room = test::roomWithID(*household, uuid(2));
+        return room && room->host == moved && household->events().inFlight().isEmpty() &&
+               household->events().cancelling() == 0;
+    }));
+    const auto held = gena.subscriptions(moved);
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_NE(held.first().sid, oldSid);
+    QList<QByteArray> cancelled;
+    for (const sim::SimRequest& request : gena.requests(moved))
+        if (request.method == "UNSUBSCRIBE")
+            cancelled.append(request.header("SID"));
+    EXPECT_EQ(cancelled, QList<QByteArray>{oldSid.toUtf8()});
+    EXPECT_TRUE(test::waitUntil([&] { return household->events().healthy(); }));
 }
 
 // Beyond a household size the speakers refuse the topology as a control reply; the first

@@ -80,6 +80,7 @@ protected:
         if (household) {
             EXPECT_TRUE(test::waitUntil([&] { return sendersIdle(); }));
             EXPECT_TRUE(test::waitUntil([&] { return household->events().inFlight().isEmpty(); }));
+            EXPECT_TRUE(test::waitUntil([&] { return probe().rereading() == 0; }));
         }
         LiveHousehold::TearDown();
     }

@@ -53,8 +53,10 @@ protected:
     }
 
     void TearDown() override {
-        // Requests under way end (at the latest by their time-out) before their owner goes.
-        EXPECT_TRUE(test::waitUntil([&] { return events->inFlight().isEmpty(); }));
+        // Requests under way, cancellations too, end (at the latest by their time-out) before
+        // their owner goes.
+        EXPECT_TRUE(
+            test::waitUntil([&] { return events->inFlight().isEmpty() && events->cancelling() == 0; }));
         events.reset();
         simulator.reset();
         Clock::useReal();
@@ -76,7 +78,7 @@ protected:
     // Waits until every wanted target is subscribed and nothing is under way.
     bool settled() {
         return test::waitUntil([&] {
-            if (!events->inFlight().isEmpty())
+            if (!events->inFlight().isEmpty() || events->cancelling() != 0)
                 return false;
             for (const Events::Target& t : events->desired())
                 if (!events->active().contains(t))
@@ -162,10 +164,12 @@ TEST_F(EventsTest, TopologyTargetRules) {
     events->sync({GroupAddresses{room(a), {{uuid(a), c}, room(b)}}});
     EXPECT_EQ(topologyTarget(), (Events::Target{uuid(a), c, EventService::zoneGroupTopology}));
 
-    // No rooms: nothing wanted at all.
+    // No rooms: nothing wanted at all, and nothing held any more.
     events->sync({});
     EXPECT_TRUE(events->desired().isEmpty());
     EXPECT_FALSE(events->healthy());
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(gena().subscriptions().isEmpty());
 }
 
 TEST_F(EventsTest, HealthyOnlyOnceEveryTargetDeliveredAnEvent) {
@@ -333,6 +337,8 @@ TEST_F(EventsTest, WakeRenewsEverySubscription) {
 TEST_F(EventsTest, RenewsBeforeExpiryAndStartsOverWhenTheSpeakerForgot) {
     events->sync({group({a})});
     ASSERT_TRUE(settled());
+    // Every first event is in: from here on, healthy() answers for the renewals alone.
+    ASSERT_TRUE(test::waitUntil([&] { return events->healthy(); }));
     const auto first = events->active();
     simulator->clearRequests();
 
@@ -428,4 +434,89 @@ TEST_F(EventsTest, StopCancelsEverySubscription) {
     simulator->clearRequests();
     Clock::advance(60s);
     EXPECT_TRUE(gena().requests().isEmpty());
+}
+
+// A speaker down for a while: what failed meanwhile is tried again after 1 s, then 2, 4 … s,
+// not only at the next maintenance pass.
+TEST_F(EventsTest, AFailedSubscriptionIsTriedAgainWithAShortBackOff) {
+    events->sync({group({a})});
+    ASSERT_TRUE(settled());
+    simulator->setOffline(a, true);
+    gena().forgetAll(a);
+    events->resubscribe(uuid(a));
+    ASSERT_TRUE(test::waitUntil([&] { return events->inFlight().isEmpty() && events->cancelling() == 0; }));
+    EXPECT_TRUE(events->active().isEmpty());
+
+    // Each pass that finds the speaker still down doubles the wait.
+    for (const auto wait : {1s, 2s}) {
+        Clock::advance(wait - 1ms);
+        EXPECT_TRUE(events->inFlight().isEmpty()) << "not before " << wait.count() << " s";
+        Clock::advance(1ms);
+        EXPECT_EQ(events->inFlight().size(), 4) << "after " << wait.count() << " s";
+        ASSERT_TRUE(test::waitUntil([&] { return events->inFlight().isEmpty(); }));
+    }
+    simulator->setOffline(a, false);
+    Clock::advance(4s);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(gena().subscriptions(a).size(), 4);
+    EXPECT_TRUE(test::waitUntil([&] { return events->healthy(); }));
+
+    // The waits never pass the maintenance interval, and start over after a success.
+    simulator->setOffline(a, true);
+    gena().forgetAll(a);
+    events->resubscribe(uuid(a));
+    ASSERT_TRUE(test::waitUntil([&] { return events->inFlight().isEmpty() && events->cancelling() == 0; }));
+    for (const auto wait : {1s, 2s, 4s, 8s, 16s, 30s, 30s}) {
+        Clock::advance(wait);
+        EXPECT_EQ(events->inFlight().size(), 4) << "after " << wait.count() << " s";
+        ASSERT_TRUE(test::waitUntil([&] { return events->inFlight().isEmpty(); }));
+    }
+    // Nothing is left to retry once the speaker is no longer wanted.
+    events->sync({});
+    simulator->setOffline(a, false);
+    Clock::advance(60s);
+    EXPECT_TRUE(events->inFlight().isEmpty());
+    EXPECT_TRUE(gena().subscriptions(a).isEmpty());
+}
+
+// A speaker that moved to another address keeps its subscriptions: its events still count, and
+// once the household follows it there, it holds exactly one subscription per service again.
+TEST_F(EventsTest, ASpeakerThatMovedKeepsOneSubscriptionPerService) {
+    const QString id = uuid(a); // the speaker at `a` is found there only until it moves
+    int received = 0;
+    events->onEvent = [&](const Events::Target& t, const Fields&) { received += t.uuid == id ? 1 : 0; };
+    events->sync({group({a, b})});
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(test::waitUntil([&] { return events->healthy(); }));
+    QSet<QString> oldSids;
+    for (const auto& subscription : gena().subscriptions(a))
+        oldSids.insert(subscription.sid);
+    ASSERT_EQ(oldSids.size(), 4);
+
+    const QString moved = test::loopback(nextAddress++);
+    simulator->moveSpeaker(a, moved);
+    received = 0;
+    gena().setVolume(moved, 21); // room and group volume, from the new address
+    EXPECT_TRUE(test::waitUntil([&] { return received == 2; })) << "events from the new address are taken";
+
+    // A stranger's NOTIFY from another address with a made-up SID is not.
+    gena().sendRaw(c, QStringLiteral("127.0.0.1"), *events->port(),
+                   Events::Target{id, a, EventService::renderingControl}.callbackPath().toUtf8(),
+                   QByteArray("uuid:forged"), gena().body(id, EventService::renderingControl));
+    ASSERT_TRUE(test::waitUntil([&] { return gena().answeredNotifies() == gena().notifies().size(); }));
+    EXPECT_EQ(received, 2);
+
+    simulator->clearRequests();
+    events->sync({GroupAddresses{{id, moved}, {{id, moved}, room(b)}}});
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return methods(gena().requests(moved)).count(QStringLiteral("UNSUBSCRIBE")) == 4; }));
+    QSet<QString> services;
+    for (const auto& subscription : gena().subscriptions(moved)) {
+        EXPECT_FALSE(oldSids.contains(subscription.sid));
+        services.insert(rawValue(subscription.service));
+    }
+    EXPECT_EQ(gena().subscriptions(moved).size(), 4);
+    EXPECT_EQ(services.size(), 4);
+    EXPECT_TRUE(test::waitUntil([&] { return events->healthy(); }));
 }

@@ -23,6 +23,7 @@ struct HouseholdProbe {
     bool& pickedByUser() { return h.pickedByUser_; }
     const QSet<QString>& fetchingModels() const { return h.fetchingModels_; }
     int refreshesRunning() const { return h.schedule_.running(); }
+    int rereading() const { return h.rereading_; }
 
     void setGroups(QList<SpeakerGroup> groups) { h.setGroups(std::move(groups)); }
     void setActive(const QString& coordinator) { h.setActiveCoordinator(coordinator); }

@@ -165,6 +165,13 @@ void SimGena::forgetAll(const QString& host) {
     subscriptions_.removeIf([&](const GenaSubscription& s) { return host.isEmpty() || s.host == host; });
 }
 
+void SimGena::moved(const QString& from, const QString& to) {
+    QMutexLocker lock(&mutex_);
+    for (GenaSubscription& s : subscriptions_)
+        if (s.host == from)
+            s.host = to;
+}
+
 QList<GenaSubscription> SimGena::subscriptions(const QString& host) const {
     QMutexLocker lock(&mutex_);
     QList<GenaSubscription> found;

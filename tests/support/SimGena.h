@@ -73,6 +73,9 @@ public:
     void setGrant(const QString& host, const GenaGrant& grant);
     // A speaker restart: `host` (every speaker when empty) forgets its subscriptions.
     void forgetAll(const QString& host = {});
+    // The speaker at `from` now answers at `to` and keeps its subscriptions: their renewals
+    // and cancellations are taken there, and their NOTIFYs come from there.
+    void moved(const QString& from, const QString& to);
     // The subscriptions held right now, of `host` or of every speaker.
     QList<GenaSubscription> subscriptions(const QString& host = {}) const;
     // The SUBSCRIBE and UNSUBSCRIBE requests received, in order (`host` empty: all speakers).

@@ -40,6 +40,11 @@ void setHung(SpeakerSimulator& simulator, const QString& host, bool hung) {
         simulator.setFault(host, request, hung ? Fault::silence() : Fault{});
 }
 
+void setForbidding(SpeakerSimulator& simulator, const QString& host, bool forbidding) {
+    for (const QString& request : everyRequest)
+        simulator.setFault(host, request, forbidding ? Fault::httpStatus(403) : Fault{});
+}
+
 void setRefusingSubscriptions(SpeakerSimulator& simulator, const QString& host, bool refusing) {
     GenaGrant grant;
     if (refusing)

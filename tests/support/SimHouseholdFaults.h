@@ -15,6 +15,10 @@ void reboot(SpeakerSimulator& simulator, const QString& host);
 // answers; afterwards it answers again.
 void setHung(SpeakerSimulator& simulator, const QString& host, bool hung);
 
+// While `forbidding`, the speaker at `host` answers every control and GENA request with a
+// bare 403; afterwards it answers again.
+void setForbidding(SpeakerSimulator& simulator, const QString& host, bool forbidding);
+
 // While `refusing`, the speaker at `host` answers every SUBSCRIBE (new or renewal) with 403
 // and keeps nothing; afterwards it grants them again.
 void setRefusingSubscriptions(SpeakerSimulator& simulator, const QString& host, bool refusing);

@@ -640,6 +640,17 @@ void SpeakerSimulator::setOffline(const QString& host, bool offline) {
             (QStringLiteral("speaker simulator: cannot listen on ") + error).toStdString());
 }
 
+void SpeakerSimulator::moveSpeaker(const QString& from, const QString& to) {
+    setOffline(from, true);
+    update([&](FakeHousehold& household) {
+        if (FakeSpeaker* speaker = household.speakerByHost(from))
+            speaker->host = to;
+    });
+    gena_->moved(from, to);
+    placed_.insert(to, serverOf(from));
+    setOffline(to, false);
+}
+
 QList<SimRequest> SpeakerSimulator::requests() const {
     QMutexLocker lock(&core_->mutex);
     return core_->log;

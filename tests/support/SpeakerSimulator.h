@@ -87,6 +87,10 @@ public:
     // Offline: the speaker's listener is closed and its connections dropped (connection refused).
     void setOffline(const QString& host, bool offline);
 
+    // A new address: the speaker at `from` stops answering there and answers at `to` (a
+    // loopback address not yet in use), keeping its state and its event subscriptions.
+    void moveSpeaker(const QString& from, const QString& to);
+
     // Closing: the speaker closes every connection after its answer ("Connection: close"), as
     // many real ones do, rather than keep it alive.
     void setClosesConnections(const QString& host, bool closes);
