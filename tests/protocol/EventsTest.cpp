@@ -35,13 +35,19 @@ QStringList methods(const QList<sim::SimRequest>& requests) {
 
 // Each test has speakers on addresses of its own: a request that a previous test left under way
 // (the HTTP client resends one whose connection closed) must not reach this test's speakers.
+// Repeated runs (--gtest_repeat) take them again from the start once the net is used up.
 int nextAddress = 2;
+int takeAddress() {
+    if (nextAddress > 250)
+        nextAddress = 2;
+    return nextAddress++;
+}
 
 class EventsTest : public ::testing::Test {
 protected:
-    const QString a = test::loopback(nextAddress++);
-    const QString b = test::loopback(nextAddress++);
-    const QString c = test::loopback(nextAddress++);
+    const QString a = test::loopback(takeAddress());
+    const QString b = test::loopback(takeAddress());
+    const QString c = test::loopback(takeAddress());
 
     void SetUp() override {
         Clock::useManual();
@@ -493,7 +499,7 @@ TEST_F(EventsTest, ASpeakerThatMovedKeepsOneSubscriptionPerService) {
         oldSids.insert(subscription.sid);
     ASSERT_EQ(oldSids.size(), 4);
 
-    const QString moved = test::loopback(nextAddress++);
+    const QString moved = test::loopback(takeAddress());
     simulator->moveSpeaker(a, moved);
     received = 0;
     gena().setVolume(moved, 21); // room and group volume, from the new address
