@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 WERROR     ?= $(if $(CI),ON,OFF)
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBER_WERROR=$(WERROR)
 
-.PHONY: deps configure build run test tidy sanitize bench fuzz format format-check clean
+.PHONY: deps configure build program run test tidy sanitize bench fuzz format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -19,7 +19,11 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 	@ln -sf $(BUILD)/compile_commands.json compile_commands.json
 
-run: build
+# Only what the program needs: the executable and the module it loads.
+program: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tamber tamber-program
+
+run: program
 	./$(BUILD)/tamber
 
 test: build

@@ -16,7 +16,9 @@
 #include "household/HouseholdKeys.h"
 #include "platform/DesktopEntries.h"
 #include "platform/SettingsStore.h"
+#include "platform/X11ClickMonitor.h"
 #include "platform/X11KeyGrabber.h"
+#include "ui/kit/PanelState.h"
 #include "ui/kit/WindowWarmUp.h"
 #include "ui/panel/PanelView.h"
 
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -36,6 +39,9 @@ namespace {
 constexpr auto fadeOrderOut = 220ms;
 constexpr auto shrinkDelay = 250ms;
 constexpr auto firstLaunchShow = 600ms;
+// How long after a click elsewhere closed the panel a tray click counts as that same click
+// (only while the tray does not say where the icon is).
+constexpr auto sameClickOnIcon = 400ms;
 // Longest URL text written to the log.
 constexpr qsizetype loggedUrlLength = 200;
 
@@ -52,8 +58,11 @@ AppDelegate::~AppDelegate() {
     Clock::cancel(fadeTask_);
     if (qApp)
         qApp->removeEventFilter(this);
+    Clock::cancel(closedByClickReset_);
     if (qApp && ownGrabber_)
         qApp->removeNativeEventFilter(ownGrabber_.get());
+    if (qApp && ownClicks_)
+        qApp->removeNativeEventFilter(ownClicks_.get());
 }
 
 Household& AppDelegate::household() {
@@ -109,6 +118,20 @@ KeyGrabber* AppDelegate::makeKeyGrabber() {
     qApp->installNativeEventFilter(grabber.get());
     ownGrabber_ = std::move(grabber);
     return ownGrabber_.get();
+}
+
+ClickMonitor* AppDelegate::makeClickMonitor() {
+    if (injectedClicks_)
+        return injectedClicks_;
+    auto* x11 = QGuiApplication::platformName() == u"xcb"
+                    ? qApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    if (!x11 || !x11->connection())
+        return nullptr;
+    auto monitor = std::make_unique<X11ClickMonitor>(x11->connection());
+    qApp->installNativeEventFilter(monitor.get());
+    ownClicks_ = std::move(monitor);
+    return ownClicks_.get();
 }
 
 void AppDelegate::createHotKey() {
@@ -177,6 +200,9 @@ void AppDelegate::createPanel() {
     panel_->resize(contentSize_);
     WindowWarmUp::prepare(panel_.get());
     connect(panel_.get(), &Panel::deactivated, this, &AppDelegate::panelDeactivated);
+    clicks_ = makeClickMonitor();
+    if (!pickerOpen)
+        pickerOpen = &PanelState::pickerOpen;
     root_->report();
 }
 
@@ -426,6 +452,10 @@ bool AppDelegate::onboarded() const {
 }
 
 void AppDelegate::toggle() {
+    if (!isOpen_ && closedByClick_) {
+        closedByClick_ = false;
+        return;
+    }
     if (isOpen_)
         hide(true);
     else
@@ -491,7 +521,7 @@ void AppDelegate::show() {
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
-    clickMonitor_ = true;
+    watchClicks(true);
     qCInfo(logApp) << "Panel shown at" << panel_->geometry();
 }
 
@@ -502,7 +532,7 @@ void AppDelegate::hide(bool animated) {
     household().setVisible(false);
     if (endHotKeyRecording)
         endHotKeyRecording();
-    clickMonitor_ = false;
+    watchClicks(false);
     keyMonitor_ = false;
     if (animated) {
         presence_.setShown(false, true);
@@ -516,6 +546,7 @@ void AppDelegate::hide(bool animated) {
         presence_.setShown(false, false);
         panel_->hide();
     }
+    qCInfo(logApp) << "Panel closed" << (animated ? "with the fade" : "at once");
 }
 
 void AppDelegate::fit(QSize size) {
@@ -560,20 +591,71 @@ QRect AppDelegate::anchor() {
     return {area.x() + area.width() - 1, area.y(), 1, 1};
 }
 
+// Losing the keyboard focus (another window activated, Alt-Tab) is no click elsewhere: the
+// panel stays open until a click outside it or one of its own ways to close.
 void AppDelegate::panelDeactivated() {
+    if (isOpen_)
+        qCInfo(logApp) << "The panel lost the keyboard focus; it stays open";
+}
+
+void AppDelegate::watchClicks(bool on) {
+    if (on == clickMonitor_)
+        return;
+    clickMonitor_ = on;
+    if (!clicks_)
+        return;
+    if (!on) {
+        clicks_->stop();
+        return;
+    }
+    QPointer<AppDelegate> self(this);
+    if (!clicks_->start([self] {
+            if (self)
+                self->clickedWhileOpen();
+        }))
+        qCInfo(logApp)
+            << "This display reports no clicks elsewhere; the panel closes by its icon, its keys or "
+               "the hot key";
+}
+
+bool AppDelegate::keepsPanelOpen(const ClickScene& scene) {
+    if (scene.pickerOpen || scene.waitingForFirstSpeaker || scene.onOwnWindow)
+        return true;
+    // The icon's own click toggles the panel.
+    return !scene.icon.isEmpty() && scene.icon.contains(scene.at);
+}
+
+AppDelegate::ClickScene AppDelegate::clickScene() {
+    ClickScene scene;
+    scene.at = QCursor::pos();
+    scene.pickerOpen = pickerOpen && pickerOpen();
+    scene.waitingForFirstSpeaker = !onboarded() && household().allRooms().isEmpty();
+    // The panel's menus and other windows of ours see their own clicks.
+    scene.onOwnWindow = QApplication::activePopupWidget() != nullptr;
+    for (const QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->isVisible() && window->frameGeometry().contains(scene.at))
+            scene.onOwnWindow = true;
+    if (tray_)
+        scene.icon = tray_->geometry();
+    return scene;
+}
+
+void AppDelegate::clickedWhileOpen() {
     if (!clickMonitor_ || !isOpen_)
         return;
-    if (pickerOpen && pickerOpen())
+    const ClickScene scene = clickScene();
+    if (keepsPanelOpen(scene))
         return;
-    if (!onboarded() && household().allRooms().isEmpty())
-        return;
-    // A click on the tray icon is the icon's own: its toggle closes the panel.
-    if (tray_) {
-        const QRect icon = tray_->geometry();
-        if (!icon.isEmpty() && icon.contains(QCursor::pos()))
-            return;
-    }
+    qCInfo(logApp) << "A click elsewhere closes the panel";
     hide(true);
+    if (scene.icon.isEmpty()) {
+        closedByClick_ = true;
+        Clock::cancel(closedByClickReset_);
+        closedByClickReset_ = Clock::schedule(sameClickOnIcon, this, [this] {
+            closedByClickReset_ = 0;
+            closedByClick_ = false;
+        });
+    }
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {

@@ -18,6 +18,7 @@
 #include <memory>
 
 class AppFooterSettings;
+class ClickMonitor;
 class HealthCheck;
 class HotKey;
 class KeyGrabber;
@@ -29,6 +30,7 @@ class SettingsStore;
 class Support;
 class TrayItem;
 class VolumeHUD;
+class X11ClickMonitor;
 class X11KeyGrabber;
 
 // The running program: builds the tray item, the household and the panel at start, owns every
@@ -69,6 +71,19 @@ public:
     bool keyPressed(const QKeyEvent& event);
     // The display's key grabs to use instead of the X11 ones (tests); before start().
     void useKeyGrabber(KeyGrabber* grabber) { injectedGrabber_ = grabber; }
+    // The screen-wide click monitor to use instead of the X11 one (tests); before start().
+    void useClickMonitor(ClickMonitor* monitor) { injectedClicks_ = monitor; }
+
+    // What a click while the panel is open meets.
+    struct ClickScene {
+        bool pickerOpen = false;             // the route menu of the panel is open
+        bool waitingForFirstSpeaker = false; // onboarding shows and no speaker is known yet
+        bool onOwnWindow = false;            // over the panel, one of its menus or another window of ours
+        QRect icon;                          // the tray icon's rectangle; empty while unknown
+        QPoint at;                           // where the pointer is
+    };
+    // Whether such a click leaves the panel open; otherwise it closes with the fade.
+    static bool keepsPanelOpen(const ClickScene& scene);
 
     // What the views and the tests read.
     Household& household();
@@ -93,7 +108,8 @@ public:
     std::function<void()> openHealthWindow;
     // Starts a health check unless a recent one exists; called each time the panel opens.
     std::function<void()> checkHealthIfStale;
-    // The route menu of the panel is open: clicks elsewhere leave the panel open.
+    // The route menu of the panel is open: clicks elsewhere leave the panel open. The panel
+    // state's flag unless replaced.
     std::function<bool()> pickerOpen;
     // Ends a hot-key recording in progress; called when the panel closes.
     std::function<void()> endHotKeyRecording;
@@ -121,7 +137,11 @@ private:
     void scheduleFirstShow();
 
     void panelDeactivated();
+    void clickedWhileOpen();
+    ClickScene clickScene();
+    void watchClicks(bool on);
     KeyGrabber* makeKeyGrabber();
+    ClickMonitor* makeClickMonitor();
     bool mediaKeysWanted();
     void setKeyHooks();
     PanelKeyMap::State keyMapState();
@@ -155,6 +175,13 @@ private:
     bool isOpen_ = false;
     bool keyMonitor_ = false;
     bool clickMonitor_ = false;
+    // A click elsewhere closed the panel just now while the icon's place was unknown: a tray
+    // click that follows was that same click, and does not open the panel again.
+    bool closedByClick_ = false;
+    Clock::Id closedByClickReset_ = 0;
+    ClickMonitor* injectedClicks_ = nullptr;
+    std::unique_ptr<X11ClickMonitor> ownClicks_;
+    ClickMonitor* clicks_ = nullptr;
     Clock::Id fadeTask_ = 0;
     QRect lastAnchor_;
     bool terminated_ = false;

@@ -54,12 +54,23 @@ void MediaKeys::sync() {
         return;
     }
     const bool ok = holding_ || grabAll();
-    if (ok && !wasTrusted_ && polling_ && onGranted_)
-        onGranted_();
+    if (ok && !wasTrusted_ && polling_ && asked_) {
+        asked_ = false;
+        if (onGranted_)
+            onGranted_();
+    }
     wasTrusted_ = ok;
     setTrusted(ok);
     if (ok && !wanted())
         release();
+}
+
+void MediaKeys::ask() {
+    asked_ = true;
+    sync();
+    // Keys that were free already answer the request: nothing is left to grant later.
+    if (trusted_)
+        asked_ = false;
 }
 
 void MediaKeys::reevaluate() {

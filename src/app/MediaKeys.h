@@ -19,9 +19,11 @@ class SettingsStore;
 // race with the group stopping) is dropped.
 //
 // "Trusted" means the grabs succeed: a desktop daemon that holds the keys makes them fail. A
-// poll every second tries again while they fail, and `onGranted` runs once each time they
-// start to succeed after failing while the service ran. Without a display that grabs, nothing
-// is ever trusted.
+// poll every second tries again while they fail. `onGranted` stands for the user granting the
+// keys after being asked: it runs when they start to succeed after failing, and only when the
+// user asked for them (`ask()`) in this run since the last grant. Keys that come free by
+// themselves (another program letting go, a grab refused for a moment) are taken quietly.
+// Without a display that grabs, nothing is ever trusted.
 class MediaKeys : public QObject {
     Q_OBJECT
 public:
@@ -47,8 +49,9 @@ public:
     void start();
     // Grabs or releases the keys as `wanted` now says.
     void reevaluate();
-    // Tries the grabs now, as the next poll would (the user asked for the keys).
-    void ask() { sync(); }
+    // The user asks for the keys: tries the grabs now, as the next poll would, and marks the
+    // request, so that the keys coming free (now or later) run `onGranted`.
+    void ask();
 
     bool available() const;
     bool trusted() const { return trusted_; }
@@ -80,6 +83,7 @@ private:
     bool wasTrusted_ = false;
     bool holding_ = false;
     bool polling_ = false;
+    bool asked_ = false;
     bool loggedRefusal_ = false;
     Clock::Id poll_ = 0;
 };

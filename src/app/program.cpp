@@ -4,11 +4,14 @@
 #include "health/CrashHandler.h"
 #include "platform/AutostartFile.h"
 #include "platform/DBusInstanceChannel.h"
+#include "platform/GraphicalSession.h"
 #include "platform/QuitSignals.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
 #include <QDBusConnection>
+
+#include <cstdio>
 
 #ifndef TAMBER_VERSION
 #define TAMBER_VERSION ""
@@ -20,6 +23,11 @@ extern "C" int tamberProgram(int argc, char** argv) {
     // does not give: on a Wayland desktop with XWayland the program runs as an X11 client.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Without a display the toolkit would abort with a hint to reinstall: say what is missing.
+    if (const auto missing = GraphicalSession::missing(GraphicalSession::Environment::current())) {
+        std::fputs(missing->toLocal8Bit().constData(), stderr);
+        return 1;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tamber"));

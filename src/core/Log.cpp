@@ -91,7 +91,9 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
                      QString::fromUtf8(context.category ? context.category : "default"), message};
     const QByteArray line = Log::formatLine(entry).toUtf8() + '\n';
     QMutexLocker lock(&mutex());
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    // The terminal shows what needs attention; the file keeps every line.
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     appendToFile(line);
     if (type == QtFatalMsg)
         std::abort();

@@ -28,13 +28,13 @@ void unreachable(const QList<HealthSpeaker>& speakers, QList<HealthIssue>& out) 
         if (s.reachable)
             continue;
         if (s.inSystem) {
-            out.append(
-                issue(QStringLiteral("blocked-") + s.id, HealthLevel::problem,
-                      text(QStringLiteral("„%@“ ist für diesen Computer nicht erreichbar"), {s.name}),
-                      text(QStringLiteral("Sonos meldet ihn als verbunden, aber dein Computer kommt nicht an "
-                                          "ihn heran. Oft trennt der Router Geräte voneinander, etwa im "
-                                          "Gast-WLAN.")),
-                      {s.id}));
+            out.append(issue(
+                QStringLiteral("blocked-") + s.id, HealthLevel::problem,
+                text(QStringLiteral("„%@“ ist für diesen Computer nicht erreichbar"), {s.name}),
+                text(QStringLiteral("Sonos meldet ihn als verbunden, aber dieser Computer kommt nicht an "
+                                    "ihn heran. Oft trennt der Router Geräte voneinander, etwa im "
+                                    "Gast-WLAN.")),
+                {s.id}));
         } else {
             HealthIssue offline =
                 issue(QStringLiteral("offline-") + s.id, HealthLevel::problem,
@@ -62,13 +62,14 @@ void subnets(const QList<HealthSpeaker>& speakers, const MacNetwork& mac, QList<
         const auto host = IPv4::parse(s.host);
         if (!host || (*address & *mask) == (*host & *mask))
             continue;
-        out.append(issue(QStringLiteral("subnet-") + s.id, HealthLevel::warning,
-                         text(QStringLiteral("„%@“ liegt in einem anderen Netz"), {s.name}),
-                         text(QStringLiteral("Er hat %@, dein Computer %@. Meist steckt ein zweiter Router "
-                                             "dahinter. Am besten hängen Computer und Lautsprecher am selben "
-                                             "Router."),
-                              {s.host, *mac.address}),
-                         {s.id}));
+        out.append(
+            issue(QStringLiteral("subnet-") + s.id, HealthLevel::warning,
+                  text(QStringLiteral("„%@“ liegt in einem anderen Netz"), {s.name}),
+                  text(QStringLiteral("Er hat %@, dieser Computer %@. Meist steckt ein zweiter Router "
+                                      "dahinter. Am besten hängen dieser Computer und die Lautsprecher "
+                                      "am selben Router."),
+                       {s.host, *mac.address}),
+                  {s.id}));
     }
 }
 
@@ -174,9 +175,9 @@ QList<HealthIssue> issues(const QList<HealthSpeaker>& speakers, const MacNetwork
     if (mac.doubleNAT.value_or(false))
         out.append(issue(
             QStringLiteral("nat"), HealthLevel::warning, text(QStringLiteral("Zwei Router hintereinander")),
-            text(QStringLiteral("Hinter deinem Router sitzt noch einer (Double NAT). Solange Computer und "
-                                "Lautsprecher am selben hängen, ist das meist egal. Bei Aussetzern einen "
-                                "der beiden in den Bridge-Modus stellen.")),
+            text(QStringLiteral("Hinter deinem Router sitzt noch einer (Double NAT). Solange dieser Computer "
+                                "und die Lautsprecher am selben hängen, ist das meist egal. Bei Aussetzern "
+                                "einen der beiden in den Bridge-Modus stellen.")),
             {}, true));
     if (mac.vpn)
         out.append(

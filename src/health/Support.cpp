@@ -227,11 +227,19 @@ void Support::present(const QString& subject, const QString& intro, const QStrin
                                                            : env_.recipient,
                                   subject, mailBody(intro, info), files};
     QPointer<Support> self(this);
-    composer().compose(mail, this, [self, mail](bool taken) {
-        if (taken || !self)
+    if (written)
+        qCInfo(logHealth) << "The problem report is in" << path;
+    composer().compose(mail, this, [self, mail, path, written](MailComposer::Delivery delivery) {
+        if (delivery == MailComposer::Delivery::taken || !self)
             return;
-        self->composer().openUrl(mailtoUrl(mail.recipient, mail.subject, mail.body));
+        // The attachments may not have gone with a mail: the files are shown, so that the
+        // user can add them by hand.
+        if (delivery == MailComposer::Delivery::refused)
+            self->composer().openUrl(mailtoUrl(mail.recipient, mail.subject, mail.body));
         self->composer().revealFiles(mail.files);
+        if (written)
+            qCWarning(logHealth) << "The mail may go without its attachments; the problem report is in"
+                                 << path;
     });
 }
 

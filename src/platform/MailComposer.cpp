@@ -8,10 +8,10 @@
 #include <QPointer>
 #include <QProcess>
 
-void DesktopMailComposer::compose(const Mail& mail, QObject* context, std::function<void(bool)> done) {
+void DesktopMailComposer::compose(const Mail& mail, QObject* context, std::function<void(Delivery)> done) {
     const QString program = ToolRunner::find(QStringLiteral("xdg-email"));
     if (program.isEmpty()) {
-        done(false);
+        done(Delivery::refused);
         return;
     }
     QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"), mail.subject,
@@ -23,10 +23,11 @@ void DesktopMailComposer::compose(const Mail& mail, QObject* context, std::funct
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     QPointer<QObject> receiver(context);
-    auto finish = [process, receiver, done = std::move(done)](bool ok) {
+    const Delivery success = mail.files.isEmpty() ? Delivery::taken : Delivery::attachmentsUncertain;
+    auto finish = [process, receiver, success, done = std::move(done)](bool ok) {
         process->deleteLater();
         if (receiver)
-            done(ok);
+            done(ok ? success : Delivery::refused);
     };
     QObject::connect(process, &QProcess::finished, process, [finish](int code, QProcess::ExitStatus status) {
         finish(status == QProcess::NormalExit && code == 0);

@@ -6,10 +6,13 @@
 #include "household/HouseholdKeys.h"
 #include "platform/LoginRegistration.h"
 #include "support/Await.h"
+#include "support/FakeClickMonitor.h"
 #include "support/HouseholdProbe.h"
 #include "support/TestNet.h"
+#include "ui/kit/PanelState.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -43,6 +46,7 @@ protected:
         if (!hosts.isEmpty())
             settings->setTextList(HouseholdKeys::knownHosts, hosts);
         delegate = std::make_unique<AppDelegate>(*settings, login);
+        delegate->useClickMonitor(&clicks);
         delegate->start();
         // The health check would probe this machine's network with its tools, which may still
         // be running when a test ends; the delegate's own timing is what these tests look at.
@@ -54,6 +58,7 @@ protected:
 
     TempSettings settings;
     NoLogin login;
+    test::FakeClickMonitor clicks;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -201,25 +206,82 @@ TEST_F(Delegate, AnOpenPanelShrinksLateAndGrowsAtOnce) {
     EXPECT_EQ(panel->height(), 100);
 }
 
-TEST_F(Delegate, AClickElsewhereClosesUnlessOnboardingWaitsForSpeakersOrTheRouteMenuIsOpen) {
-    AppDelegate& d = make(false);
-    d.show();
-    emit d.panel()->deactivated();
-    EXPECT_TRUE(d.isOpen()); // onboarding with no speaker found yet
+TEST(ClickElsewhere, KeepsThePanelOpenOnlyForItsOwnReasons) {
+    using Scene = AppDelegate::ClickScene;
+    const QRect icon(1200, 0, 24, 24);
+    struct Case {
+        Scene scene;
+        bool keeps;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{false, false, false, icon, {100, 400}}, false, "a click on another program"},
+        {{true, false, false, icon, {100, 400}}, true, "the route menu is open"},
+        {{false, true, false, icon, {100, 400}}, true, "onboarding waits for its first speaker"},
+        {{false, false, true, icon, {100, 400}}, true, "a click on a window of ours"},
+        {{false, false, false, icon, {1210, 10}}, true, "a click on the tray icon: its own toggle decides"},
+        {{false, false, false, icon, {1199, 10}}, false, "just beside the icon"},
+        {{false, false, false, {}, {1210, 10}}, false, "the icon's place is unknown"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppDelegate::keepsPanelOpen(c.scene), c.keeps) << c.what;
+}
 
-    settings->setBool(HouseholdKeys::onboarded, true);
-    bool picker = true;
-    d.pickerOpen = [&] { return picker; };
+TEST_F(Delegate, ClicksAreWatchedOnlyWhileThePanelIsOpenAndLosingTheFocusClosesNothing) {
+    AppDelegate& d = make(true);
+    EXPECT_FALSE(clicks.watching());
+    d.show();
+    EXPECT_TRUE(clicks.watching());
+
+    // Another window takes the keyboard focus (Alt-Tab): the panel stays.
     emit d.panel()->deactivated();
     EXPECT_TRUE(d.isOpen());
 
-    picker = false;
-    emit d.panel()->deactivated();
+    // The route button's menu is open: clicks elsewhere leave the panel.
+    QCursor::setPos(5, 500);
+    PanelState::setPickerOpen(true);
+    clicks.press();
+    PanelState::setPickerOpen(false);
+    EXPECT_TRUE(d.isOpen());
+
+    // A click elsewhere closes with the fade and ends the watch.
+    clicks.press();
     EXPECT_FALSE(d.isOpen());
     EXPECT_FALSE(d.presence().shown());
-    // Closed already: nothing more happens.
-    emit d.panel()->deactivated();
+    EXPECT_FALSE(clicks.watching());
+    Clock::advance(220ms);
+    EXPECT_FALSE(panelShown());
+
+    // Opened again (the hot key, a URL: the window manager may never activate it), a click
+    // elsewhere still closes it.
+    d.toggleFromKeyboard();
+    EXPECT_TRUE(clicks.watching());
+    clicks.press();
     EXPECT_FALSE(d.isOpen());
+}
+
+TEST_F(Delegate, OnboardingWaitingForItsFirstSpeakerKeepsThePanelOpen) {
+    AppDelegate& d = make(false);
+    d.show();
+    QCursor::setPos(5, 500);
+    clicks.press();
+    EXPECT_TRUE(d.isOpen());
+}
+
+// Where the tray does not say where the icon is, a click on it reaches the program twice: as
+// a click elsewhere, then as the icon's own click. It toggles once.
+TEST_F(Delegate, AClickOnAnIconOfUnknownPlaceTogglesOnce) {
+    AppDelegate& d = make(true);
+    ASSERT_TRUE(d.tray()->geometry().isEmpty());
+    d.show();
+    QCursor::setPos(5, 500);
+    clicks.press();
+    d.toggle();
+    EXPECT_FALSE(d.isOpen());
+    // A later click on the icon opens it.
+    Clock::advance(1s);
+    d.toggle();
+    EXPECT_TRUE(d.isOpen());
 }
 
 TEST_F(Delegate, ReopenOpensOnlyAClosedPanel) {

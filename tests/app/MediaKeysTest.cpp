@@ -49,7 +49,9 @@ TEST_F(MediaKeysTest, FreeKeysAtStartAreGrabbedWithoutAGrant) {
     EXPECT_EQ(granted, 0);
 }
 
-TEST_F(MediaKeysTest, KeysHeldElsewhereAreTriedEverySecondAndGrantedOnce) {
+// Keys that come free by themselves (another program letting go, a grab refused for a moment)
+// are taken quietly: the grant stands for the user's own request.
+TEST_F(MediaKeysTest, KeysHeldElsewhereAreTriedEverySecondAndTakenWithoutAGrant) {
     grabber.taken.insert(FakeKeyGrabber::muteCode);
     MediaKeys& k = make();
     k.start();
@@ -67,9 +69,53 @@ TEST_F(MediaKeysTest, KeysHeldElsewhereAreTriedEverySecondAndGrantedOnce) {
     Clock::advance(1ms);
     EXPECT_TRUE(k.trusted());
     EXPECT_TRUE(grabber.holdsMediaKeys());
-    EXPECT_EQ(granted, 1);
+    EXPECT_EQ(granted, 0) << "nobody asked for the keys";
     Clock::advance(10s);
+    EXPECT_EQ(granted, 0);
+}
+
+TEST_F(MediaKeysTest, KeysThatComeFreeAfterTheUserAskedAreGrantedOnce) {
+    grabber.taken.insert(FakeKeyGrabber::muteCode);
+    MediaKeys& k = make();
+    k.start();
+    k.ask();
+    EXPECT_EQ(granted, 0) << "still held elsewhere";
+    Clock::advance(3s);
+    EXPECT_EQ(granted, 0);
+
+    grabber.taken.clear();
+    Clock::advance(1s);
+    EXPECT_TRUE(k.trusted());
     EXPECT_EQ(granted, 1);
+
+    // Another program takes the keys while they are let go; the next grab fails.
+    const auto loseKeys = [&] {
+        wanted = false;
+        k.reevaluate();
+        grabber.taken.insert(FakeKeyGrabber::raiseCode);
+        wanted = true;
+        k.reevaluate();
+        ASSERT_FALSE(k.trusted());
+        grabber.taken.clear();
+    };
+    // The request was answered: a later loss and return of the keys is quiet again.
+    loseKeys();
+    Clock::advance(1s);
+    EXPECT_TRUE(k.trusted());
+    EXPECT_EQ(granted, 1);
+
+    // Asked while the keys are held elsewhere and free by now: granted at once.
+    loseKeys();
+    k.ask();
+    EXPECT_TRUE(k.trusted());
+    EXPECT_EQ(granted, 2);
+
+    // Asked while the keys are free already: nothing waits for a later return of the keys.
+    k.ask();
+    loseKeys();
+    Clock::advance(1s);
+    EXPECT_TRUE(k.trusted());
+    EXPECT_EQ(granted, 2);
 }
 
 TEST_F(MediaKeysTest, AskingTriesTheGrabsAtOnce) {
@@ -112,7 +158,7 @@ TEST_F(MediaKeysTest, KeysAreHeldOnlyWhileTheyWouldBeTaken) {
     grabber.taken.clear();
     Clock::advance(1s);
     EXPECT_TRUE(k.holding());
-    EXPECT_EQ(granted, 1);
+    EXPECT_EQ(granted, 0);
 }
 
 TEST_F(MediaKeysTest, PressesReachTheHandlerWithTheFineStepOnAltAndShiftOnly) {

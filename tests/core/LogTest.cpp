@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 TEST(Log, LinesParseBackAndOldEntriesAreLeftOut) {
     QTemporaryDir dir;
     Log::setFilePath(dir.path() + QStringLiteral("/tamber.log"));
@@ -83,4 +88,40 @@ TEST(Log, KeepsItsFileOpenBetweenLines) {
     Log::setFilePath(path + QStringLiteral(".other"));
     qCInfo(logApp) << "elsewhere";
     EXPECT_TRUE(descriptorsOn(path).isEmpty());
+}
+
+// The terminal shows what needs attention; the file keeps every line.
+TEST(Log, TheTerminalGetsWarningsAndErrorsOnly) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/tamber.log");
+    Log::setFilePath(path);
+    const QString terminalPath = dir.path() + QStringLiteral("/stderr");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int terminal =
+        ::open(QFile::encodeName(terminalPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(terminal, 0);
+    ::dup2(terminal, STDERR_FILENO);
+    qCDebug(logEvents) << "a debug line";
+    qCInfo(logEvents) << "a speaker notice";
+    qCWarning(logHousehold) << "a warning";
+    qCCritical(logSettings) << "an error";
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(terminal);
+
+    QFile shown(terminalPath);
+    ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
+    const QString onTerminal = QString::fromUtf8(shown.readAll());
+    EXPECT_FALSE(onTerminal.contains(QStringLiteral("a debug line")));
+    EXPECT_FALSE(onTerminal.contains(QStringLiteral("a speaker notice")));
+    EXPECT_TRUE(onTerminal.contains(QStringLiteral("warning studio.quietforge.tamber.household: a warning")));
+    EXPECT_TRUE(onTerminal.contains(QStringLiteral("critical studio.quietforge.tamber.settings: an error")));
+
+    QStringList inFile;
+    for (const Log::Entry& entry : Log::readSince(QDateTime::currentDateTimeUtc().addSecs(-60)))
+        inFile.append(entry.message);
+    EXPECT_EQ(inFile, (QStringList{QStringLiteral("a debug line"), QStringLiteral("a speaker notice"),
+                                   QStringLiteral("a warning"), QStringLiteral("an error")}));
 }

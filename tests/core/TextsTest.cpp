@@ -117,32 +117,95 @@ QString literalText(const QString& run) {
     return out;
 }
 
-} // namespace
+struct Source {
+    QString path; // from "src/" on
+    QString text;
+};
 
-// Every fixed text handed to L() anywhere in the program has its English form in the table.
-TEST(Texts, EveryLookedUpTextOfTheProgramIsInTheTable) {
-    static const QRegularExpression call(
-        uR"re(\bL\(\s*(?:QStringLiteral\(|QString::fromUtf8\(|QLatin1String\()?\s*((?:u?8?"(?:[^"\\]|\\.)*"\s*)+))re"_s);
-    QSet<QString> missing;
-    int found = 0;
+QList<Source> programSources() {
+    QList<Source> sources;
     QDirIterator files(QStringLiteral(TAMBER_SOURCE_DIR "/src"), {u"*.cpp"_s, u"*.h"_s}, QDir::Files,
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
         QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        const QString source = QString::fromUtf8(file.readAll());
-        for (const auto& m : call.globalMatch(source)) {
+        if (!file.open(QIODevice::ReadOnly))
+            ADD_FAILURE() << path.toStdString();
+        sources.append({path.mid(path.lastIndexOf(u"/src/"_s) + 1), QString::fromUtf8(file.readAll())});
+    }
+    return sources;
+}
+
+// Functions that hand one of their text parameters to L() unchanged, such as
+//   QString text(const QString& german, ...) { return Texts::fill(L(german), ...); }
+// The literals their callers pass are looked up as well: in the file that defines one, and for
+// a header, in every file that includes it.
+struct Wrapper {
+    QString name;
+    QString path;
+    bool reaches(const Source& source) const {
+        return source.path == path ||
+               (path.endsWith(u".h"_s) && source.text.contains(u"#include \""_s + path.mid(4) + u'"'));
+    }
+};
+
+QList<Wrapper> lookupWrappers(const QList<Source>& sources) {
+    static const QRegularExpression definition(
+        uR"re(\b(\w+)\s*\(\s*(?:const\s+)?QString\s*&?\s*(\w+)(?:[^;{)]|\{\})*\)\s*(?:const\s*)?\{[^{}]*?\bL\(\s*\2\s*\))re"_s);
+    QList<Wrapper> wrappers;
+    for (const Source& source : sources)
+        for (const auto& m : definition.globalMatch(source.text))
+            if (m.captured(1) != u"L"_s)
+                wrappers.append({m.captured(1), source.path});
+    return wrappers;
+}
+
+} // namespace
+
+TEST(Texts, FindsLookupsThroughWrappersWhereTheyAreSeen) {
+    const QList<Source> sources{
+        {u"src/x/Example.cpp"_s, u"QString text(const QString& german, const QStringList& a = {}) {\n"
+                                 u"    return Texts::fill(L(german), a);\n}\n"
+                                 u"QString plain(const QString& s) { return s; }\n"_s},
+        {u"src/x/Shared.h"_s, u"inline QString title(QString t) { return L(t); }\n"_s},
+        {u"src/y/User.cpp"_s, u"#include \"x/Shared.h\"\n"_s},
+        {u"src/y/Other.cpp"_s, u"#include \"x/Example.h\"\n"_s},
+    };
+    const QList<Wrapper> wrappers = lookupWrappers(sources);
+    ASSERT_EQ(wrappers.size(), 2);
+    EXPECT_EQ(wrappers[0].name, u"text"_s);
+    EXPECT_EQ(wrappers[1].name, u"title"_s);
+    EXPECT_TRUE(wrappers[0].reaches(sources[0]));
+    EXPECT_FALSE(wrappers[0].reaches(sources[3]));
+    EXPECT_TRUE(wrappers[1].reaches(sources[2]));
+    EXPECT_FALSE(wrappers[1].reaches(sources[3]));
+}
+
+// Every fixed text handed to L() anywhere in the program, directly or through a function that
+// hands its text parameter to L(), has its English form in the table.
+TEST(Texts, EveryLookedUpTextOfTheProgramIsInTheTable) {
+    const QList<Source> sources = programSources();
+    const QList<Wrapper> wrappers = lookupWrappers(sources);
+    QSet<QString> missing;
+    int found = 0;
+    for (const Source& source : sources) {
+        QStringList callees{u"L"_s};
+        for (const Wrapper& wrapper : wrappers)
+            if (wrapper.reaches(source))
+                callees.append(QRegularExpression::escape(wrapper.name));
+        const QRegularExpression call(
+            uR"re(\b(?:)re"_s + callees.join(u'|') +
+            uR"re()\(\s*(?:QStringLiteral\(|QString::fromUtf8\(|QLatin1String\()?\s*((?:u?8?"(?:[^"\\]|\\.)*"\s*)+))re"_s);
+        for (const auto& m : call.globalMatch(source.text)) {
             ++found;
             const QString text = literalText(m.captured(1));
             if (!Texts::english().contains(text))
-                missing.insert(u"  \""_s + text + u"\"  (in "_s + path.mid(path.lastIndexOf(u"/src/"_s) + 1) +
-                               u")"_s);
+                missing.insert(u"  \""_s + text + u"\"  (in "_s + source.path + u")"_s);
         }
     }
     EXPECT_GT(found, 0) << "no L() call found: the pattern no longer matches the code";
     QStringList lines(missing.cbegin(), missing.cend());
     lines.sort();
-    EXPECT_TRUE(missing.isEmpty()) << "texts passed to L() without an English form in core/Texts.cpp:\n"
+    EXPECT_TRUE(missing.isEmpty()) << "texts looked up without an English form in core/Texts.cpp:\n"
                                    << lines.join(u'\n').toStdString();
 }

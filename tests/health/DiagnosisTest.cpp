@@ -217,8 +217,8 @@ TEST(Diagnosis, SubnetDetailNamesBothAddresses) {
     const auto issues = Diagnosis::issues({a}, homeMac, std::nullopt);
     ASSERT_EQ(issues.size(), 1);
     EXPECT_EQ(issues[0].detail,
-              shown("Er hat %@, dein Computer %@. Meist steckt ein zweiter Router dahinter. Am "
-                    "besten hängen Computer und Lautsprecher am selben Router.",
+              shown("Er hat %@, dieser Computer %@. Meist steckt ein zweiter Router dahinter. Am "
+                    "besten hängen dieser Computer und die Lautsprecher am selben Router.",
                     {QStringLiteral("192.168.2.5"), QStringLiteral("192.168.1.20")}));
     EXPECT_NE(L(QStringLiteral("„%@“ liegt in einem anderen Netz")),
               QStringLiteral("„%@“ liegt in einem anderen Netz"))

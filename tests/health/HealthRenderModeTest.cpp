@@ -17,9 +17,9 @@ namespace {
 class NoComposer : public MailComposer {
 public:
     QList<Mail> composed;
-    void compose(const Mail& mail, QObject*, std::function<void(bool)> done) override {
+    void compose(const Mail& mail, QObject*, std::function<void(Delivery)> done) override {
         composed.append(mail);
-        done(true);
+        done(Delivery::taken);
     }
     void openUrl(const QUrl&) override {}
     void revealFiles(const QStringList&) override {}

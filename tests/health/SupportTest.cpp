@@ -29,13 +29,13 @@ const QDateTime base = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
 class FakeComposer : public MailComposer {
 public:
-    bool accepts = true;
+    Delivery answer = Delivery::taken;
     QList<Mail> composed;
     QList<QUrl> opened;
     QList<QStringList> revealed;
-    void compose(const Mail& mail, QObject*, std::function<void(bool)> done) override {
+    void compose(const Mail& mail, QObject*, std::function<void(Delivery)> done) override {
         composed.append(mail);
-        done(accepts);
+        done(answer);
     }
     void openUrl(const QUrl& url) override { opened.append(url); }
     void revealFiles(const QStringList& paths) override { revealed.append(paths); }
@@ -242,7 +242,7 @@ TEST_F(SupportFixture, OneReportAtATimeAndDismissWithoutCrash) {
 }
 
 TEST_F(SupportFixture, RefusedComposerFallsBackToMailtoAndTheFileManager) {
-    composer.accepts = false;
+    composer.answer = MailComposer::Delivery::refused;
     settings->setNumber(seenKey, *ReferenceDate::toSeconds(base));
     auto env = environment({crash("Tamber-b.crash", 10)});
     env.facts = [] {
@@ -266,6 +266,35 @@ TEST_F(SupportFixture, RefusedComposerFallsBackToMailtoAndTheFileManager) {
     ASSERT_EQ(composer.revealed.size(), 1);
     EXPECT_EQ(composer.revealed[0], (QStringList{dir.path() + QStringLiteral("/reports/Tamber-Bericht.txt"),
                                                  QStringLiteral("/crashes/Tamber-b.crash")}));
+}
+
+// Whenever the attachments may not have gone with the mail, the report file is shown.
+TEST_F(SupportFixture, TheReportFileShowsWheneverItsAttachmentMayBeMissing) {
+    using Delivery = MailComposer::Delivery;
+    struct Case {
+        Delivery delivery;
+        bool mailto;
+        bool revealed;
+    };
+    const Case cases[] = {
+        {Delivery::taken, false, false},
+        {Delivery::attachmentsUncertain, false, true},
+        {Delivery::refused, true, true},
+    };
+    const QString report = dir.path() + QStringLiteral("/reports/Tamber-Bericht.txt");
+    for (const Case& c : cases) {
+        composer.composed.clear();
+        composer.opened.clear();
+        composer.revealed.clear();
+        composer.answer = c.delivery;
+        Support support(*settings, environment());
+        support.reportProblem({});
+        finishGathering();
+        ASSERT_EQ(composer.composed.size(), 1);
+        EXPECT_EQ(composer.opened.size(), c.mailto ? 1 : 0) << int(c.delivery);
+        EXPECT_EQ(composer.revealed, c.revealed ? QList<QStringList>{{report}} : QList<QStringList>())
+            << int(c.delivery);
+    }
 }
 
 TEST_F(SupportFixture, AReportThatCannotBeWrittenIsNotAttached) {
@@ -424,33 +453,41 @@ protected:
 TEST_F(DesktopComposer, HandsTheMailToXdgEmail) {
     tool("xdg-email", 0);
     DesktopMailComposer composer;
-    std::optional<bool> taken;
+    std::optional<MailComposer::Delivery> taken;
     QObject context;
     composer.compose({QStringLiteral("help@example.org"),
                       QStringLiteral("Tamber: Problem"),
                       QStringLiteral("Zeile 1\n\nZeile & 2"),
                       {QStringLiteral("/r/Tamber-Bericht.txt"), QStringLiteral("/c/x.crash")}},
-                     &context, [&](bool ok) { taken = ok; });
+                     &context, [&](MailComposer::Delivery delivery) { taken = delivery; });
     ASSERT_TRUE(test::waitUntil([&] { return taken.has_value(); }));
-    EXPECT_TRUE(*taken);
+    // xdg-email's success does not say that the mail program took the files.
+    EXPECT_EQ(*taken, MailComposer::Delivery::attachmentsUncertain);
     EXPECT_EQ(args("xdg-email"),
               (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"),
                            QStringLiteral("Tamber: Problem"), QStringLiteral("--body"),
                            QStringLiteral("Zeile 1\n\nZeile & 2"), QStringLiteral("--attach"),
                            QStringLiteral("/r/Tamber-Bericht.txt"), QStringLiteral("--attach"),
                            QStringLiteral("/c/x.crash"), QStringLiteral("help@example.org")}));
+
+    // Without files there is nothing to lose.
+    taken.reset();
+    composer.compose({QStringLiteral("help@example.org"), QStringLiteral("s"), QStringLiteral("b"), {}},
+                     &context, [&](MailComposer::Delivery delivery) { taken = delivery; });
+    ASSERT_TRUE(test::waitUntil([&] { return taken.has_value(); }));
+    EXPECT_EQ(*taken, MailComposer::Delivery::taken);
 }
 
 TEST_F(DesktopComposer, AFailingComposerIsNoComposerAndFilesShowThroughTheFolder) {
     tool("xdg-email", 3);
     tool("xdg-open", 0);
     DesktopMailComposer composer;
-    std::optional<bool> taken;
+    std::optional<MailComposer::Delivery> taken;
     QObject context;
     composer.compose({QStringLiteral("a@b.c"), QStringLiteral("s"), QStringLiteral("b"), {}}, &context,
-                     [&](bool ok) { taken = ok; });
+                     [&](MailComposer::Delivery delivery) { taken = delivery; });
     ASSERT_TRUE(test::waitUntil([&] { return taken.has_value(); }));
-    EXPECT_FALSE(*taken);
+    EXPECT_EQ(*taken, MailComposer::Delivery::refused);
     // No file manager on the (absent) session bus: its folder is opened instead.
     composer.revealFiles({QStringLiteral("/r/Tamber-Bericht.txt")});
     ASSERT_TRUE(test::waitUntil([&] { return !args("xdg-open").isEmpty(); }));

@@ -2,21 +2,35 @@
 #   build (the build folder), e2e_name (a short name: temporary folder, re-exec marker),
 #   e2e_logs (the files of $tmp whose last lines a failure prints) and e2e_tools (the tools it
 #   needs besides Xvfb, dbus-daemon and python3).
-# Afterwards it has: $tmp (removed at the end unless KEEP_TMP is set), the pids array (killed
-# and awaited at the end), skip, fail, wait_for, start_x, start_bus, start_speakers NET COUNT
-# (sets $hosts and $leader), private_folders and onboarded_settings.
+# Afterwards it has: $tmp (removed at the end unless KEEP_TMP is set), the pids array (stopped
+# and awaited at the end, each with a bounded grace), skip, fail, wait_for, wait_exit PID,
+# start_x, start_bus, start_speakers NET COUNT (sets $hosts and $leader), private_folders
+# (sets $app_log, the program's own log file) and onboarded_settings.
+#
+# Every wait is bounded by time, and the whole script by E2E_TIME_LIMIT seconds (below ctest's
+# limit), after which it fails and cleans up like any failure.
 
 skip() {
     echo "SKIPPED: $*"
     exit 77
 }
 
-# A network namespace of its own (its own loopback) when one can be made.
-if [ -z "${TAMBER_E2E_INNER:-}" ] && unshare -n true 2>/dev/null; then
-    exec env TAMBER_E2E_INNER=1 unshare -n bash "$0" "$build"
+# A network namespace of its own (its own loopback, its own abstract sockets) and a mount
+# namespace with a private X socket folder when they can be made: the X server started here
+# and its clients then meet only each other, whatever other X servers run on the machine.
+if [ -z "${TAMBER_E2E_INNER:-}" ]; then
+    if unshare -n -m true 2>/dev/null; then
+        exec env TAMBER_E2E_INNER=mount unshare -n -m bash "$0" "$build"
+    elif unshare -n true 2>/dev/null; then
+        exec env TAMBER_E2E_INNER=net unshare -n bash "$0" "$build"
+    fi
 fi
 if [ -n "${TAMBER_E2E_INNER:-}" ]; then
     ip link set lo up || skip "cannot bring up the namespace's loopback"
+fi
+if [ "${TAMBER_E2E_INNER:-}" = mount ]; then
+    mkdir -p /tmp/.X11-unix 2>/dev/null
+    mount -t tmpfs -o mode=1777 tamber-x11 /tmp/.X11-unix || skip "cannot mount a private X socket folder"
 fi
 
 for tool in Xvfb dbus-daemon python3 $e2e_tools; do
@@ -31,19 +45,43 @@ done
 tmp=$(mktemp -d "/tmp/tamber-$e2e_name.XXXXXX")
 pids=()
 
+# True while the process runs (an exited child that is not yet reaped does not count).
+e2e_running() {
+    local state
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null) || return 1
+    [ -n "$state" ] && [ "${state%% *}" != Z ]
+}
+
+# Ends a process: SIGTERM, and SIGKILL when it is still there after a grace of 5 s.
+e2e_stop() {
+    local pid=$1 deadline=$((SECONDS + 5))
+    kill "$pid" 2>/dev/null
+    while e2e_running "$pid" && [ "$SECONDS" -lt "$deadline" ]; do
+        sleep 0.05
+    done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+}
+
 cleanup() {
     local pid
     trap '' PIPE INT TERM HUP
+    [ -n "${e2e_watchdog:-}" ] && kill "$e2e_watchdog" 2>/dev/null
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null
     done
     for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null
+        e2e_stop "$pid"
     done
     [ -n "${KEEP_TMP:-}" ] || rm -rf "$tmp"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM HUP PIPE
+trap 'exit 130' INT HUP PIPE
+trap 'fail "the test ran longer than ${E2E_TIME_LIMIT:-200} s"' TERM
+
+# The limit of the whole script: ends it (with its clean-up) before ctest would kill it.
+( sleep "${E2E_TIME_LIMIT:-200}" && kill -TERM $$ 2>/dev/null ) >/dev/null 2>&1 &
+e2e_watchdog=$!
 
 fail() {
     echo "FAIL: $*"
@@ -55,17 +93,28 @@ fail() {
     exit 1
 }
 
-# Waits until a command succeeds; the limit (120 s) only keeps a broken run from hanging, also
-# on a machine busy with other builds.
+# Waits until a command succeeds; the limit (E2E_WAIT_LIMIT, 120 s, counted in time whatever
+# each try costs) only keeps a broken run from hanging, also on a machine busy with builds.
 wait_for() {
     local what=$1
     shift
-    local i
-    for i in $(seq 2400); do
+    local deadline=$((SECONDS + ${E2E_WAIT_LIMIT:-120}))
+    while :; do
         "$@" && return 0
+        [ "$SECONDS" -lt "$deadline" ] || break
         sleep 0.05
     done
     fail "timed out waiting for $what"
+}
+
+# Waits for a child to end (at most E2E_WAIT_LIMIT seconds) and returns its exit status.
+wait_exit() {
+    local pid=$1 deadline=$((SECONDS + ${E2E_WAIT_LIMIT:-120}))
+    while e2e_running "$pid"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "process $pid did not end"
+        sleep 0.05
+    done
+    wait "$pid"
 }
 
 # The X server picks a free display itself and writes its number.
@@ -94,8 +143,10 @@ start_speakers() {
 }
 
 # Private XDG folders, the X11 platform and a fixed language for every program started next.
+# The program's terminal shows warnings and errors only; $app_log is its whole log.
 private_folders() {
     export XDG_CONFIG_HOME="$tmp/config" XDG_STATE_HOME="$tmp/state" XDG_CACHE_HOME="$tmp/cache"
+    app_log="$XDG_STATE_HOME/tamber/tamber.log"
     export XDG_DATA_HOME="$tmp/data" XDG_RUNTIME_DIR="$tmp/runtime"
     mkdir -p "$XDG_CONFIG_HOME/tamber" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"

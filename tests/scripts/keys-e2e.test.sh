@@ -2,9 +2,9 @@
 # The program's global keys on a real X server (Xvfb) of its own, with two simulated speakers
 # on loopback that play together. Another client first holds the volume-up key: the program's
 # grab of it is refused and retried every second. Once that client ends, the grab succeeds
-# (which opens the panel), and a volume-up press sent with xdotool reaches the playing speaker
-# as SetGroupVolume. The hot key Ctrl+Alt+S, pressed with xdotool, closes and opens the panel,
-# also with Caps Lock on.
+# quietly (nobody asked for the keys: the panel stays closed), and a volume-up press sent with
+# xdotool reaches the playing speaker as SetGroupVolume. The hot key Ctrl+Alt+S, pressed with
+# xdotool, opens and closes the panel, also with Caps Lock on.
 # The screen with the volume display is kept as BUILD_DIR/artifacts/keys-volume-display.png.
 #
 # Runs in a network namespace of its own when it can make one.
@@ -14,7 +14,7 @@ set -u
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 
 e2e_name=keys-e2e
-e2e_logs="tamber.log sim.out holder.out"
+e2e_logs="state/tamber/tamber.log tamber.out sim.out holder.out"
 e2e_tools="xdotool import"
 # shellcheck source=e2e-common.sh
 . "$(dirname "$0")/e2e-common.sh"
@@ -34,21 +34,23 @@ holder_pid=$!
 pids+=($holder_pid)
 wait_for "the other client's grab" grep -q '^holding' "$tmp/holder.out"
 
-"$tamber" >"$tmp/tamber.log" 2>&1 &
+"$tamber" >"$tmp/tamber.out" 2>&1 &
 app=$!
 pids+=($app)
-wait_for "the refused grab" grep -q "volume keys are held by another program" "$tmp/tamber.log"
+wait_for "the refused grab" grep -q "volume keys are held by another program" "$app_log"
 wait_for "the first refresh" grep -q "request $leader POST GetPositionInfo" "$tmp/sim.out"
 panel_shown() {
     xdotool search --onlyvisible --name '^Tamber$' >/dev/null 2>&1
 }
 panel_shown && fail "the panel opened before the keys were granted"
 
-# --- The other client ends: the next poll grabs the keys, which opens the panel once.
+# --- The other client ends: the next poll grabs the keys. Nobody asked for them, so the
+# panel stays closed (it opens in the same step as the grab, or never).
 kill "$holder_pid"
-wait "$holder_pid" 2>/dev/null
-wait_for "the grab to succeed" grep -q "volume keys are free again" "$tmp/tamber.log"
-wait_for "the panel opened by the grant" panel_shown
+wait_exit "$holder_pid" 2>/dev/null
+wait_for "the grab to succeed" grep -q "volume keys are free again" "$app_log"
+grep -q "Panel shown" "$app_log" && fail "the keys coming free opened the panel"
+panel_shown && fail "the keys coming free showed the panel"
 
 # --- Volume up reaches the playing group's coordinator.
 grep -q "request $leader POST SetGroupVolume" "$tmp/sim.out" && fail "a group volume was sent before any key"
@@ -57,17 +59,17 @@ wait_for "SetGroupVolume at the leader" grep -q "request $leader POST SetGroupVo
 mkdir -p "$build/artifacts"
 import -window root "$build/artifacts/keys-volume-display.png" || fail "no screenshot"
 
-# --- The hot key closes the open panel at once and opens it again.
-xdotool key ctrl+alt+s
-wait_for "the hot key to close the panel" sh -c "! xdotool search --onlyvisible --name '^Tamber\$' >/dev/null 2>&1"
+# --- The hot key opens the panel and closes it again at once.
 xdotool key ctrl+alt+s
 wait_for "the hot key to open the panel" panel_shown
+xdotool key ctrl+alt+s
+wait_for "the hot key to close the panel" sh -c "! xdotool search --onlyvisible --name '^Tamber\$' >/dev/null 2>&1"
 # Caps Lock on does not hide the hot key.
 xdotool key Caps_Lock
 xdotool key ctrl+alt+s
-wait_for "the hot key to close the panel with Caps Lock on" sh -c "! xdotool search --onlyvisible --name '^Tamber\$' >/dev/null 2>&1"
+wait_for "the hot key to open the panel with Caps Lock on" panel_shown
 xdotool key Caps_Lock
 kill -0 "$app" 2>/dev/null || fail "the program ended"
 kill -TERM "$app"
-wait "$app" || fail "the program did not end cleanly"
-echo "PASS: refused grab retried, volume-up reached $leader as SetGroupVolume, hot key toggled the panel"
+wait_exit "$app" || fail "the program did not end cleanly"
+echo "PASS: refused grab retried and taken quietly, volume-up reached $leader as SetGroupVolume, hot key toggled the panel"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The real program end to end: its own X server (Xvfb) with a tray host (trayer) and no window
 # manager, a private D-Bus session bus, six simulated speakers on loopback and private XDG
-# folders that hold an onboarded state with the speakers' hosts. Checks that the tray icon
-# appears, that a click on it opens the panel below it, that "tamber://pause" through a second
+# folders that hold an onboarded state with the speakers' hosts. Checks that a start without a
+# display says it needs a graphical session, that the tray icon appears, that a click on it
+# opens the panel below it, that the panel stays open when another X client takes the focus
+# and closes on a click elsewhere (also when opened by URL), that "tamber://pause" through a second
 # start reaches the playing speaker as Pause, that bad input is only logged, that a start
 # facing a stopped instance gives up and says so, and that SIGTERM cancels every event
 # subscription. The screen with the open panel is kept as
@@ -17,7 +19,7 @@ set -u
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 
 e2e_name=shell-e2e
-e2e_logs="tamber.log second.log hung.log sim.out trayer.log"
+e2e_logs="state/tamber/tamber.log tamber.out second.log hung.log sim.out trayer.log"
 e2e_tools="trayer xdotool xwininfo import convert"
 # shellcheck source=e2e-common.sh
 . "$(dirname "$0")/e2e-common.sh"
@@ -36,6 +38,16 @@ private_folders
 TAMBER_RENDER= "$tamber" >"$tmp/render.out" 2>"$tmp/render.err" && fail "render mode exited with success"
 grep -q "render mode" "$tmp/render.err" || fail "render mode did not explain itself"
 
+# --- No display: the program says it needs a graphical session and fails, without the
+# toolkit's abort.
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tamber" >"$tmp/nodisplay.out" 2>"$tmp/nodisplay.err" ||
+    status=$?
+[ "$status" -eq 1 ] || fail "a start without a display ended with status $status"
+grep -q "no graphical session" "$tmp/nodisplay.err" || fail "a start without a display did not say why"
+grep -q "TAMBER_RENDER=<folder>" "$tmp/nodisplay.err" || fail "a start without a display did not name render mode"
+grep -q "Reinstalling" "$tmp/nodisplay.err" && fail "the toolkit's abort reached the user"
+
 # --- A settings file that does not parse: kept aside, the program starts with defaults.
 printf '{"onboarded": tru' >"$XDG_CONFIG_HOME/tamber/settings.json"
 QT_QPA_PLATFORM=offscreen "$tamber" >"$tmp/corrupt.log" 2>&1 &
@@ -43,14 +55,15 @@ corrupt=$!
 pids+=($corrupt)
 wait_for "the broken settings to be set aside" grep -q "does not parse" "$tmp/corrupt.log"
 kill -TERM "$corrupt"
-wait "$corrupt" || fail "the program with broken settings did not end cleanly"
+wait_exit "$corrupt" || fail "the program with broken settings did not end cleanly"
 ls "$XDG_CONFIG_HOME/tamber/" | grep -q 'settings.json.corrupt-' || fail "the broken settings file was not kept"
 grep -q '"onboarded": tru$' "$XDG_CONFIG_HOME"/tamber/settings.json.corrupt-* || fail "the broken file changed"
 rm -f "$XDG_CONFIG_HOME"/tamber/settings.json*
 
-# --- The real run.
+# --- The real run. Its terminal shows warnings and errors only; $app_log has every line.
 onboarded_settings
-"$tamber" >"$tmp/tamber.log" 2>&1 &
+: >"$app_log"
+"$tamber" >"$tmp/tamber.out" 2>&1 &
 app=$!
 pids+=($app)
 
@@ -86,12 +99,46 @@ import -window root "$shot" || fail "no screenshot"
 convert "$shot" -fill none -stroke '#ff5050' -draw "rectangle $X,$Y $((X + WIDTH - 1)),$((Y + HEIGHT - 1))" \
     "$shot" 2>/dev/null || true
 
-# A second click on the icon closes the panel again, after its fade.
+panel_shown() {
+    xdotool search --onlyvisible --name '^Tamber$' >/dev/null 2>&1
+}
+closes() {
+    grep -c "Panel closed" "$app_log"
+}
+elsewhere() {
+    grep -c "A click elsewhere closes the panel" "$app_log"
+}
+
+# Another X client takes the keyboard focus (as Alt-Tab would): the panel stays open.
+tray_window=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "panel": ("panel" "trayer").*/\1/p' | head -n 1)
+[ -n "$tray_window" ] || fail "no trayer window to take the focus"
+timeout 10 xdotool windowfocus --sync "$tray_window" || fail "the other client could not take the focus"
+wait_for "the panel to notice the lost focus" grep -q "The panel lost the keyboard focus" "$app_log"
+[ "$(closes)" -eq 0 ] || fail "the panel closed when it lost the focus"
+panel_shown || fail "the panel is gone after losing the focus"
+
+# A click elsewhere (on the bare screen, no window of any program) closes it with the fade.
+xdotool mousemove 300 600 click 1
+wait_for "a click elsewhere to close the panel" sh -c "! xdotool search --onlyvisible --name '^Tamber\$' >/dev/null 2>&1"
+[ "$(elsewhere)" -eq 1 ] || fail "the close was not the click monitor's"
+
+# Opened again by the icon, a second click on the icon closes it: one toggle, the click
+# monitor leaves the icon's click alone.
+xdotool mousemove $((icon_x + icon_w / 2)) $((icon_y + icon_h / 2)) click 1
+wait_for "the panel again" panel_shown
 xdotool mousemove $((icon_x + icon_w / 2)) $((icon_y + icon_h / 2)) click 1
 wait_for "the panel to close" sh -c "! xdotool search --onlyvisible --name '^Tamber\$' >/dev/null 2>&1"
+[ "$(elsewhere)" -eq 1 ] || fail "the click on the icon counted as a click elsewhere"
+
+# Opened by a URL from a second start (nobody clicked): a click elsewhere closes it too.
+timeout 60 "$tamber" tamber://open >"$tmp/open.log" 2>&1 || fail "the second start with tamber://open did not hand over"
+wait_for "the panel opened by URL" panel_shown
+xdotool mousemove 300 600 click 1
+wait_for "a click elsewhere to close the URL's panel" sh -c "! xdotool search --onlyvisible --name '^Tamber\$' >/dev/null 2>&1"
+[ "$(elsewhere)" -eq 2 ] || fail "the panel opened by URL was not closed by the click monitor"
 
 # --- A second start hands its URL over and ends; the playing group is paused.
-"$tamber" tamber://pause >"$tmp/second.log" 2>&1 || fail "the second start did not hand over"
+timeout 60 "$tamber" tamber://pause >"$tmp/second.log" 2>&1 || fail "the second start did not hand over"
 wait_for "Pause at the playing speaker" grep -q "request $leader POST Pause" "$tmp/sim.out"
 kill -0 "$app" 2>/dev/null || fail "the first instance ended"
 
@@ -100,10 +147,12 @@ bad=()
 for n in $(seq 25); do
     bad+=("http://example.invalid/$n" "TAMBER://play" "tamber://volume/loud$n" "tamber://preset/none$n")
 done
-"$tamber" "${bad[@]}" >"$tmp/bad.log" 2>&1 || fail "the start with a hundred URLs did not hand over"
-wait_for "the ignored URLs in the log" sh -c "[ \$(grep -c 'preset ignored' '$tmp/tamber.log') -eq 25 ]"
-[ "$(grep -c 'not a tamber:// URL' "$tmp/tamber.log")" -eq 50 ] || fail "foreign URLs were not all logged"
-[ "$(grep -c 'volume ignored' "$tmp/tamber.log")" -eq 25 ] || fail "bad volume arguments were not all logged"
+timeout 60 "$tamber" "${bad[@]}" >"$tmp/bad.log" 2>&1 || fail "the start with a hundred URLs did not hand over"
+wait_for "the ignored URLs in the log" sh -c "[ \$(grep -c 'preset ignored' '$app_log') -eq 25 ]"
+[ "$(grep -c 'not a tamber:// URL' "$app_log")" -eq 50 ] || fail "foreign URLs were not all logged"
+[ "$(grep -c 'volume ignored' "$app_log")" -eq 25 ] || fail "bad volume arguments were not all logged"
+# The terminal shows none of these notices, nor any speaker's.
+grep -qE "ignored|Subscribed" "$tmp/tamber.out" && fail "the terminal shows notices"
 if grep -E "request [0-9.]+ POST (Play|SetGroupVolume|SetVolume)" "$tmp/sim.out"; then
     fail "bad input reached a speaker"
 fi
@@ -112,7 +161,7 @@ kill -0 "$app" 2>/dev/null || fail "the first instance ended"
 # --- A hung instance: a later start waits its limited time, then ends with a failure that
 # names what it could not hand over.
 kill -STOP "$app"
-if "$tamber" tamber://pause >"$tmp/hung.log" 2>&1; then
+if timeout 60 "$tamber" tamber://pause >"$tmp/hung.log" 2>&1; then
     kill -CONT "$app"
     fail "a start reported success with the instance stopped"
 fi
@@ -124,11 +173,11 @@ held_by_speakers() {
     sed -n 's/^subscriptions //p' "$tmp/sim.out" | tail -n 1
 }
 wait_for "the subscriptions" sh -c "[ \"\$(sed -n 's/^subscriptions //p' '$tmp/sim.out' | tail -n 1)\" -gt 0 ] &&
-    [ \"\$(sed -n 's/^subscriptions //p' '$tmp/sim.out' | tail -n 1)\" -eq \"\$(grep -c 'events: Subscribed' '$tmp/tamber.log')\" ]"
+    [ \"\$(sed -n 's/^subscriptions //p' '$tmp/sim.out' | tail -n 1)\" -eq \"\$(grep -c 'events: Subscribed' '$app_log')\" ]"
 held=$(held_by_speakers)
 echo "subscriptions held: $held"
 kill -TERM "$app"
-wait "$app"
+wait_exit "$app"
 status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status after SIGTERM"
 wait_for "no subscription left" test "$(held_by_speakers)" = 0
