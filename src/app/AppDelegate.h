@@ -18,6 +18,7 @@
 #include <memory>
 
 class AppFooterSettings;
+class Compositing;
 class HealthCheck;
 class HotKey;
 class KeyGrabber;
@@ -122,6 +123,7 @@ private:
 
     void panelDeactivated();
     KeyGrabber* makeKeyGrabber();
+    std::unique_ptr<Compositing> makeCompositing();
     bool mediaKeysWanted();
     void setKeyHooks();
     PanelKeyMap::State keyMapState();
@@ -144,6 +146,8 @@ private:
     std::unique_ptr<Support> support_;
     std::unique_ptr<AppFooterSettings> footerSettings_;
     TrayItem* tray_ = nullptr;
+    // Before the panel, which follows it.
+    std::unique_ptr<Compositing> compositing_;
     std::unique_ptr<Panel> panel_;
     PanelView* root_ = nullptr;
     QSize contentSize_{360, 200};
