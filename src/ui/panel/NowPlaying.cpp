@@ -109,9 +109,17 @@ NowPlaying::NowPlaying(const SpeakerGroup& group, const PanelEnvironment& enviro
     // The chevron's hover circle reaches 3 points above and below the name line.
     OutsetItem::add(nameLine_, switcher_, QMargins(0, 3, 0, 3));
     nameLine_->addStretch(1);
+    // A name goes to the group whose name was being edited, even when the tile has moved on to
+    // another group while it was typed.
+    connect(name_, &EditableName::editingChanged, this, [this](bool editing) {
+        if (editing)
+            editedGroup_ = group_;
+    });
     connect(name_, &EditableName::committed, this, [this](const QString& text) {
+        const SpeakerGroup edited = editedGroup_.value_or(group_);
+        editedGroup_.reset();
         if (environment_.household)
-            Tasks::detach(environment_.household->rename(group_, text), "rename from the tile");
+            Tasks::detach(environment_.household->rename(edited, text), "rename from the tile");
     });
 
     auto* sourceLine = new QHBoxLayout;

@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 class EditableName;
 class GroupSwitcher;
 class MusicAppShortcuts;
@@ -77,6 +79,8 @@ private:
     void updateInk();
 
     SpeakerGroup group_;
+    // The group as it was when its name began to be edited.
+    std::optional<SpeakerGroup> editedGroup_;
     PanelEnvironment environment_;
     bool tv_ = false;
     OpenSource* cover_;
