@@ -576,6 +576,33 @@ TEST_F(Panel, NothingMovesOrTicksWhileThePanelIsHidden) {
     EXPECT_LT(line->offset(), 0);
 }
 
+// The group's name takes the width it needs beside the sleep timer and the transport; it is cut
+// only when the row has no more room.
+TEST_F(Panel, TheGroupNameKeepsItsWidthBesideTheSleepTimer) {
+    for (const QString& name : {u"Wohnzimmer"_s, u"Dining Room 2"_s, u"Children’s Bedroom Upstairs"_s}) {
+        publish([&name](SpeakerGroup& group) {
+            playing(group);
+            group.rooms[0].name = name;
+            group.sleepRemaining = 1500;
+            group.sleepAt = Clock::now();
+        });
+        if (!view)
+            makeView();
+        time.advance(1s);
+        view->resize(view->sizeHint());
+        view->layout()->activate();
+        NowPlaying* tile = view->nowPlaying();
+        ASSERT_TRUE(tile->sleepTimer()->isVisibleTo(tile));
+        EditableName* shown = tile->name();
+        const int wanted = shown->sizeHint().width();
+        const int right = tile->sleepTimer()->mapTo(tile, QPoint(0, 0)).x();
+        const int end = shown->mapTo(tile, QPoint(shown->width(), 0)).x();
+        if (shown->width() < wanted) { // cut: then it reaches the controls
+            EXPECT_GE(end + 40, right) << name.toStdString();
+        }
+    }
+}
+
 TEST_F(Panel, TileFollowsTheGroup) {
     const SpeakerGroup shown = publish([](SpeakerGroup& group) {
         playing(group);
@@ -797,6 +824,28 @@ TEST_F(Panel, ALongRoomListScrollsInsideAPanelKeptWithinItsHeight) {
     v.report();
     EXPECT_EQ(v.reportedSize().height(), natural);
     EXPECT_FALSE(v.roomScroll()->cut());
+}
+
+// The searching tile in both schemes, on the surface a closed-in desktop without a compositor
+// gets (opaque) and on the translucent one.
+TEST_F(Panel, PicturesOfTheSearchingTile) {
+    probe().setGroups({});
+    PanelView& v = makeView();
+    presence.setShown(true, false);
+    ASSERT_EQ(v.content(), PanelView::Content::Searching);
+    const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR) + u"/panel-faults"_s;
+    QDir().mkpath(folder);
+    for (const bool composited : {true, false}) {
+        v.setComposited(composited);
+        EXPECT_EQ(v.opaqueSurface(), !composited);
+        for (Scheme scheme : {Scheme::Dark, Scheme::Light}) {
+            v.setPalette(Ink::palette(scheme));
+            time.advance(1s);
+            EXPECT_TRUE(render(v, 2).save(folder + u"/searching-"_s +
+                                          (scheme == Scheme::Dark ? u"dark"_s : u"light"_s) +
+                                          (composited ? u""_s : u"-opaque"_s) + u".png"_s));
+        }
+    }
 }
 
 TEST_F(Panel, PicturesOfTheMainStates) {
