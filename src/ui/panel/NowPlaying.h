@@ -72,6 +72,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Renames go to the group whose name was being edited.
+    void connectName();
     class VolumeRow;
     void refresh();
     void setSubtitle(const QString& text);
