@@ -3,7 +3,9 @@
 // so every frame draws and blurs the waves anew), and the CPU the open panel uses over 10 s of
 // real time against simulated speakers (waves at 30 frames a second, the progress row and the
 // sleep timer ticking, the refresh loop polling).
-// Goals: under 3 % of one core while open and playing; no frame over 8 ms.
+// Goals: under 3 % of one core while open and playing; no frame over 8 ms. And the closed panel
+// (closedPanelIdle, 60 s against six speakers): under 0.05 % of one core, at most 2 wake-ups a
+// second of the main thread (counted by the event dispatcher and as voluntary context switches).
 //
 // Frames of the open panel: every repaint of its window from the moment it is shown, the first
 // one (all caches cold) included, timed around the event that carries it (Expose when shown,
@@ -28,8 +30,10 @@
 #include "ui/panel/PanelView.h"
 #include "ui/panel/PlayingWaves.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLayout>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -145,15 +149,19 @@ struct Scene {
     PanelPresence presence;
     std::unique_ptr<PanelView> view;
 
-    Scene() {
-        sim::FakeHousehold fake =
-            sim::FakeHousehold::solo({test::loopback(2), test::loopback(3)}, {u"Wohnzimmer"_s, u"Küche"_s});
+    // `speakers` simulated speakers (two names given, the rest numbered), the first playing a
+    // track called `title`.
+    explicit Scene(int speakers = 2, const QString& title = u"Late Summer"_s) {
+        QStringList hosts;
+        for (int n = 0; n < speakers; ++n)
+            hosts.append(test::loopback(2 + n));
+        sim::FakeHousehold fake = sim::FakeHousehold::solo(hosts, {u"Wohnzimmer"_s, u"Küche"_s});
         // The speaker itself plays, so that the refresh loop's reads keep the group playing.
         sim::TransportState& transport = fake.speakers[0].transport;
         transport.state = u"PLAYING"_s;
         transport.trackUri = u"x-file-cifs://nas/late-summer.flac"_s;
-        transport.trackMetaData = sim::trackMetaData(u"Late Summer"_s, u"The Quiet Rooms"_s, u"Album"_s,
-                                                     transport.trackUri, u"0:03:20"_s);
+        transport.trackMetaData =
+            sim::trackMetaData(title, u"The Quiet Rooms"_s, u"Album"_s, transport.trackUri, u"0:03:20"_s);
         transport.trackDuration = u"0:03:20"_s;
         transport.relTime = u"0:00:30"_s;
         transport.sleepTimer = u"0:25:00"_s;
@@ -167,7 +175,7 @@ struct Scene {
         QList<SpeakerGroup> groups = household->groups();
         SpeakerGroup& group = groups[0];
         group.state = u"PLAYING"_s;
-        group.title = u"Late Summer"_s;
+        group.title = title;
         group.artist = u"The Quiet Rooms"_s;
         group.hasTrack = true;
         group.duration = 200;
@@ -276,6 +284,60 @@ void openPanelCpu(benchmark::State& state) {
     }
 }
 
+// The main thread's wake-ups: each time its event loop comes back from waiting.
+struct WakeUps : QObject {
+    int count = 0;
+    WakeUps() {
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this,
+                [this] { ++count; });
+    }
+};
+
+// The main thread's voluntary context switches so far (each a sleep it woke from).
+double mainThreadSwitches() {
+    QFile status(u"/proc/self/task/%1/status"_s.arg(QCoreApplication::applicationPid()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(24).trimmed().toDouble();
+    return -1;
+}
+
+// The closed panel with nothing changing, against six speakers, the first playing a track whose
+// title scrolls while the panel is open: it is shown once, closed, and then left for 60 s of
+// real time. Goal: under 0.05 % of one core and at most 2 wake-ups a second of the main thread.
+void closedPanelIdle(benchmark::State& state) {
+    Scene scene(6, u"An Exceedingly Long Title Of A Track That Scrolls In The Tile"_s);
+    const auto wait = [](std::chrono::milliseconds span) {
+        QEventLoop loop;
+        QTimer::singleShot(span, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    // Open long enough for the title to start scrolling, then closed as the program closes it.
+    wait(4s);
+    scene.presence.setShown(false, false);
+    scene.household->setVisible(false);
+    scene.view->hide();
+    wait(2s);
+    for (auto _ : state) {
+        WakeUps wakeUps;
+        const double switchesBefore = mainThreadSwitches();
+        const double before = processCpuMillis();
+        const double mainBefore = mainThreadCpuMillis();
+        QElapsedTimer wall;
+        wall.start();
+        wait(60s);
+        const double seconds = wall.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        state.counters["cpu_percent"] = (processCpuMillis() - before) / (seconds * 1000) * 100;
+        state.counters["main_cpu_percent"] = (mainThreadCpuMillis() - mainBefore) / (seconds * 1000) * 100;
+        // One of them is the wait's own end.
+        state.counters["main_wakeups_per_s"] = wakeUps.count / seconds;
+        state.counters["main_switches_per_s"] = (mainThreadSwitches() - switchesBefore) / seconds;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -284,6 +346,10 @@ int main(int argc, char** argv) {
     QLoggingCategory::setFilterRules(u"studio.quietforge.tamber.*.info=false"_s);
     benchmark::RegisterBenchmark("panelPaint", panelPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("openPanelCpu", openPanelCpu)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("closedPanelIdle", closedPanelIdle)
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kSecond);

@@ -17,6 +17,7 @@
 #include "platform/DesktopEntries.h"
 #include "platform/SettingsStore.h"
 #include "platform/X11ClickMonitor.h"
+#include "platform/X11Compositing.h"
 #include "platform/X11KeyGrabber.h"
 #include "ui/kit/PanelState.h"
 #include "ui/kit/WindowWarmUp.h"
@@ -194,8 +195,40 @@ void AppDelegate::installHealthCallbacks() {
     checkHealthIfStale = [this] { health_->checkIfStale(); };
 }
 
+namespace {
+
+// The X screen of the display Qt connected to: the number after the display's dot, else 0.
+int x11ScreenNumber() {
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const qsizetype colon = display.lastIndexOf(u':');
+    const qsizetype dot = display.indexOf(u'.', colon < 0 ? 0 : colon);
+    bool ok = false;
+    const int screen = dot < 0 ? 0 : display.mid(dot + 1).toInt(&ok);
+    return ok ? screen : 0;
+}
+
+} // namespace
+
+std::unique_ptr<Compositing> AppDelegate::makeCompositing() {
+    auto* x11 = QGuiApplication::platformName() == u"xcb"
+                    ? qApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    if (!x11 || !x11->connection())
+        return std::make_unique<FixedCompositing>(true); // other platforms always composite
+    auto compositing = std::make_unique<X11Compositing>(x11->connection(), x11ScreenNumber());
+    qApp->installNativeEventFilter(compositing.get());
+    qCInfo(logApp) << "Compositing manager" << (compositing->active() ? "running" : "absent");
+    connect(compositing.get(), &Compositing::changed, this,
+            [](bool active) { qCInfo(logApp) << "Compositing manager" << (active ? "started" : "ended"); });
+    return compositing;
+}
+
 void AppDelegate::createPanel() {
     panel_ = std::make_unique<Panel>();
+    compositing_ = makeCompositing();
+    connect(panel_.get(), &Panel::compositedChanged, root_, &PanelView::setComposited);
+    panel_->setCompositing(compositing_.get(), PanelView::radius);
+    root_->setComposited(panel_->composited());
     panel_->setContent(root_);
     panel_->resize(contentSize_);
     WindowWarmUp::prepare(panel_.get());
@@ -558,6 +591,10 @@ void AppDelegate::fit(QSize size) {
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect visible = screen ? screen->availableGeometry() : anchorRect;
+    // The view gives up height (its room list scrolls) where the screen has no more; until it
+    // has, the window is cut to the screen.
+    if (root_)
+        root_->setHeightLimit(PanelPlacement::heightLimit(anchorRect, visible));
     const QRect frame = PanelPlacement::frame(size, anchorRect, visible);
     const int generation = ++fitGeneration_;
     if (isOpen_ && panel_->isVisible() && panel_->height() - 1 > size.height()) {

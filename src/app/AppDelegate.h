@@ -19,6 +19,7 @@
 
 class AppFooterSettings;
 class ClickMonitor;
+class Compositing;
 class HealthCheck;
 class HotKey;
 class KeyGrabber;
@@ -142,6 +143,7 @@ private:
     void watchClicks(bool on);
     KeyGrabber* makeKeyGrabber();
     ClickMonitor* makeClickMonitor();
+    std::unique_ptr<Compositing> makeCompositing();
     bool mediaKeysWanted();
     void setKeyHooks();
     PanelKeyMap::State keyMapState();
@@ -164,6 +166,8 @@ private:
     std::unique_ptr<Support> support_;
     std::unique_ptr<AppFooterSettings> footerSettings_;
     TrayItem* tray_ = nullptr;
+    // Before the panel, which follows it.
+    std::unique_ptr<Compositing> compositing_;
     std::unique_ptr<Panel> panel_;
     PanelView* root_ = nullptr;
     QSize contentSize_{360, 200};

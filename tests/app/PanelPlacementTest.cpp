@@ -22,6 +22,13 @@ TEST(PanelPlacement, CentresUnderTheIconWithinTheScreen) {
         {"odd widths", {361, 10}, {1000, 0, 25, 28}, topBar, {832, 34, 361, 10}},
         {"second screen", {360, 200}, {3800, 0, 24, 24}, {1920, 0, 1920, 1080}, {3472, 30, 360, 200}},
         {"tray at the bottom", {360, 200}, {1000, 1056, 24, 24}, {0, 0, 1920, 1050}, {832, 850, 360, 200}},
+        {"taller than the screen", {360, 1373}, {1000, 2, 24, 24}, screen, {832, 32, 360, 1040}},
+        {"taller, under a bar", {360, 1373}, {1000, 0, 25, 28}, topBar, {832, 34, 360, 1038}},
+        {"taller, tray at the bottom",
+         {360, 1373},
+         {1000, 1056, 24, 24},
+         {0, 0, 1920, 1050},
+         {832, 8, 360, 1042}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PanelPlacement::frame(c.size, c.anchor, c.visible), c.expected) << c.name;

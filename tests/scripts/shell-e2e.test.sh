@@ -7,7 +7,8 @@
 # and closes on a click elsewhere (also when opened by URL), that "tamber://pause" through a second
 # start reaches the playing speaker as Pause, that bad input is only logged, that a start
 # facing a stopped instance gives up and says so, and that SIGTERM cancels every event
-# subscription. The screen with the open panel is kept as
+# subscription, and that the panel's surface is opaque without a compositor. The screen with
+# the open panel is kept as
 # BUILD_DIR/artifacts/shell-panel.png.
 #
 # Runs in a network namespace of its own (its own loopback) when it can make one; otherwise
@@ -95,6 +96,16 @@ shot="$build/artifacts/shell-panel.png"
 # The picture only: it shows the panel once its first frames are drawn; nothing is asserted on it.
 sleep 0.5
 import -window root "$shot" || fail "no screenshot"
+# No compositor runs here: the surface must be painted opaque in the scheme's colours (a
+# translucent one reaches the screen darkened, white at 0.4 as grey 102). The point lies in the
+# surface's padding left of the tiles, halfway down.
+surface=$(convert "$shot" -crop "1x1+$((X + 3))+$((Y + HEIGHT / 2))" -depth 8 \
+    -format '%[fx:int(255*r+0.5)],%[fx:int(255*g+0.5)],%[fx:int(255*b+0.5)]' info:)
+echo "panel surface: $surface"
+case "$surface" in
+255,255,255 | 33,33,33) ;;
+*) fail "the panel's surface is $surface, not the opaque light (255,255,255) or dark (33,33,33) ground" ;;
+esac
 # The panel window's frame is outlined on the picture.
 convert "$shot" -fill none -stroke '#ff5050' -draw "rectangle $X,$Y $((X + WIDTH - 1)),$((Y + HEIGHT - 1))" \
     "$shot" 2>/dev/null || true

@@ -21,6 +21,8 @@
 namespace {
 constexpr double capsuleHeight = 20;
 constexpr int minimumEditWidth = 80;
+// Room after the typed text for the caret, so the last letter is never cut by it.
+constexpr int caretRoom = 4;
 constexpr double hintBlur = 3;
 constexpr double hintOpacity = 0.35;
 constexpr double pencilSize = 12;
@@ -63,6 +65,11 @@ EditableName::EditableName(QWidget* parent) : QWidget(parent) {
     field_->setTextMargins(0, 0, 0, 0);
     field_->hide();
     field_->installEventFilter(this);
+    // While editing, the field grows with what is typed.
+    connect(field_, &QLineEdit::textChanged, this, [this] {
+        if (editing_)
+            updateGeometry();
+    });
     connect(field_, &QLineEdit::returnPressed, this, [this] {
         if (editing_)
             commit();
@@ -102,8 +109,12 @@ QString EditableName::trimHorizontal(const QString& text) {
 QSize EditableName::sizeHint() const {
     const QFontMetricsF metrics(font());
     int w = static_cast<int>(std::ceil(metrics.horizontalAdvance(name_))) + 2 * sidePadding;
-    if (editing_)
-        w = std::max(w, minimumEditWidth + 2 * sidePadding);
+    if (editing_) {
+        // The text being typed (or the placeholder), with room for the caret after it.
+        const QString typed = field_->text().isEmpty() ? field_->placeholderText() : field_->text();
+        const int typedWidth = static_cast<int>(std::ceil(metrics.horizontalAdvance(typed))) + caretRoom;
+        w = std::max(typedWidth, minimumEditWidth) + 2 * sidePadding;
+    }
     const int h = static_cast<int>(std::ceil(std::max(metrics.height(), capsuleHeight)));
     return QSize(w, h);
 }

@@ -77,15 +77,30 @@ void Marquee::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void Marquee::restart() {
+void Marquee::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    restart();
+}
+
+void Marquee::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    halt();
+}
+
+void Marquee::halt() {
     ++generation_;
     Clock::cancel(pending_);
     pending_ = 0;
     stopSliding();
     offset_ = 0;
+}
+
+void Marquee::restart() {
+    halt();
     scrolls_ = plan().scrolls;
     update();
-    if (!scrolls_)
+    // A line off screen (a closed panel) keeps no timer: it starts from rest when it shows.
+    if (!scrolls_ || !isVisible())
         return;
     const quint64 generation = generation_;
     pending_ = Clock::schedule(rest, this, [this, generation] { slide(generation); });

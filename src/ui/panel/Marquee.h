@@ -13,7 +13,8 @@
 // where the first began, jumps back unseen and rests again. A scrolling line fades out over its
 // last 12 points, and over its first 8 while it is away from rest. A line that fits, or any line
 // with reduce motion on, stands still and is cut at the edge without an ellipsis. The slide
-// steps on the panel's frame beat; the text is rasterised once and moved as pixels.
+// steps on the panel's frame beat; the text is rasterised once and moved as pixels. A hidden
+// line does not move and keeps no timer.
 class Marquee : public QWidget {
     Q_OBJECT
 public:
@@ -42,10 +43,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void measure();
     void restart();
+    // Back to rest with nothing pending.
+    void halt();
     void slide(quint64 generation);
     void stopSliding();
     void step();

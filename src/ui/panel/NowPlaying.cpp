@@ -109,10 +109,7 @@ NowPlaying::NowPlaying(const SpeakerGroup& group, const PanelEnvironment& enviro
     // The chevron's hover circle reaches 3 points above and below the name line.
     OutsetItem::add(nameLine_, switcher_, QMargins(0, 3, 0, 3));
     nameLine_->addStretch(1);
-    connect(name_, &EditableName::committed, this, [this](const QString& text) {
-        if (environment_.household)
-            Tasks::detach(environment_.household->rename(group_, text), "rename from the tile");
-    });
+    connectName();
 
     auto* sourceLine = new QHBoxLayout;
     sourceLine->setSpacing(5);
@@ -278,6 +275,21 @@ QString NowPlaying::subtitle(const SpeakerGroup& group) {
         return group.title + QStringLiteral(" \u2013 ") + group.artist;
     }
     return playing(group) ? L(QStringLiteral("Spielt")) : L(QStringLiteral("Keine Musik ausgewählt"));
+}
+
+void NowPlaying::connectName() {
+    // A name goes to the group whose name was being edited, even when the tile has moved on to
+    // another group while it was typed.
+    connect(name_, &EditableName::editingChanged, this, [this](bool editing) {
+        if (editing)
+            editedGroup_ = group_;
+    });
+    connect(name_, &EditableName::committed, this, [this](const QString& text) {
+        const SpeakerGroup edited = editedGroup_.value_or(group_);
+        editedGroup_.reset();
+        if (environment_.household)
+            Tasks::detach(environment_.household->rename(edited, text), "rename from the tile");
+    });
 }
 
 bool NowPlaying::volumeHasKeyboard() const {

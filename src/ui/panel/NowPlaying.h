@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 class EditableName;
 class GroupSwitcher;
 class MusicAppShortcuts;
@@ -70,6 +72,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Renames go to the group whose name was being edited.
+    void connectName();
     class VolumeRow;
     void refresh();
     void setSubtitle(const QString& text);
@@ -77,6 +81,8 @@ private:
     void updateInk();
 
     SpeakerGroup group_;
+    // The group as it was when its name began to be edited.
+    std::optional<SpeakerGroup> editedGroup_;
     PanelEnvironment environment_;
     bool tv_ = false;
     OpenSource* cover_;

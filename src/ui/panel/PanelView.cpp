@@ -10,6 +10,7 @@
 #include "platform/SettingsStore.h"
 #include "ui/kit/BlurFade.h"
 #include "ui/kit/KeyboardFocus.h"
+#include "ui/kit/LimitedScroll.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/OutsetItem.h"
 #include "ui/kit/PanelPresence.h"
@@ -147,7 +148,12 @@ PanelView::PanelView(const PanelEnvironment& environment, QWidget* parent)
     scheduleWarmUp();
 }
 
-PanelView::~PanelView() = default;
+PanelView::~PanelView() {
+    // The views inside go after this one's own parts; a room row going clears the popover flag,
+    // which must not call back into this view.
+    if (environment_.focus)
+        disconnect(environment_.focus, nullptr, this, nullptr);
+}
 
 PressableButton* PanelView::statusButton() const {
     return status_;
@@ -361,7 +367,8 @@ void PanelView::updateGroupColumn() {
                 [household = environment_.household](const SpeakerGroup& listGroup, QWidget* parent)
                     -> QWidget* { return new PresetMenu(listGroup, household, parent); },
                 column);
-            stack->addWidget(tileAround(roomList_, column));
+            roomScroll_ = new LimitedScroll(roomList_, column);
+            stack->addWidget(tileAround(roomScroll_, column));
             stack->addWidget(new KeyboardFooter(environment_.rooms(), column));
             nowPlaying_->raise();
             groupColumn_ = column;
@@ -444,10 +451,21 @@ void PanelView::paintSurface(QPainter& painter, const QRectF& rect, Scheme schem
     painter.restore();
 }
 
+void PanelView::setComposited(bool composited) {
+    if (composited == composited_)
+        return;
+    composited_ = composited;
+    update();
+}
+
+bool PanelView::opaqueSurface() const {
+    return RenderMode::active() || !composited_;
+}
+
 void PanelView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Scheme scheme = Ink::scheme(this);
-    const bool opaque = RenderMode::active();
+    const bool opaque = opaqueSurface();
     const QRectF box(rect());
     const QRgb key = (scheme == Scheme::Dark ? 1 : 2) | (opaque ? 4 : 0);
     surface_.draw(painter, box.size(), key, [&](QPainter& p) { paintSurface(p, box, scheme, opaque); });
@@ -506,8 +524,9 @@ void PanelView::warmUp() {
     QPainter painter(&scratch);
     const Scheme scheme = Ink::scheme(this);
     const QRectF box(rect());
-    surface_.draw(painter, box.size(), scheme == Scheme::Dark ? 1 : 2,
-                  [&](QPainter& p) { paintSurface(p, box, scheme, false); });
+    const bool opaque = opaqueSurface();
+    surface_.draw(painter, box.size(), (scheme == Scheme::Dark ? 1 : 2) | (opaque ? 4 : 0),
+                  [&](QPainter& p) { paintSurface(p, box, scheme, opaque); });
     for (QWidget* part : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!part->isHidden())
             part->render(&painter, part->pos(), QRegion(), QWidget::DrawChildren);
@@ -524,7 +543,45 @@ void PanelView::scheduleReport() {
     });
 }
 
+void PanelView::setHeightLimit(std::optional<int> height) {
+    if (height == heightLimit_)
+        return;
+    heightLimit_ = height;
+    scheduleReport();
+}
+
+// Gives the room list the height the limit leaves it: all it asks for when the panel fits, else
+// that less what the panel is too tall, and never less than a few rows.
+void PanelView::fitHeight() {
+    if (!roomScroll_)
+        return;
+    constexpr int fewestShown = 96;
+    std::optional<int> listLimit;
+    if (heightLimit_) {
+        // The list stands in a column of blocks: the panel's full height is what it asks for now,
+        // with the list's whole height in place of its shown one.
+        refreshHints();
+        const int full =
+            layout()->sizeHint().height() - roomScroll_->sizeHint().height() + roomScroll_->contentHeight();
+        const int over = full - *heightLimit_;
+        if (over > 0)
+            listLimit = std::max(roomScroll_->contentHeight() - over, fewestShown);
+    }
+    roomScroll_->setLimit(listLimit);
+    refreshHints();
+}
+
+// The layouts between the room list and this view learn of a changed wish only as their
+// layout requests are delivered; the size reported now must not wait for that.
+void PanelView::refreshHints() {
+    for (QWidget* widget = roomScroll_; widget && widget != this; widget = widget->parentWidget())
+        widget->updateGeometry();
+    layout()->invalidate();
+    layout()->activate();
+}
+
 void PanelView::report() {
+    fitHeight();
     layout()->activate();
     const QSize size = sizeHint();
     if (size == reported_)

@@ -3,6 +3,7 @@
 #include "household/SpeakerGroup.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/LayerCache.h"
+#include "ui/kit/LimitedScroll.h"
 #include "ui/panel/NowPlaying.h"
 #include "ui/panel/PanelEnvironment.h"
 #include "ui/panel/PlayingWaves.h"
@@ -49,6 +50,14 @@ public:
     void updateOnboarded();
     bool onboarded() const { return onboarded_; }
 
+    // Whether a compositor blends the panel's window with what lies behind it (the default).
+    // Without one the surface is painted opaque in the scheme's colours: translucent pixels
+    // would reach the screen darkened, as they stand.
+    void setComposited(bool composited);
+    bool composited() const { return composited_; }
+    // Whether the surface is painted opaque: in render mode, or without a compositor.
+    bool opaqueSurface() const;
+
     // The panel's surface behind a rectangle: opaque in render mode, else translucent with an
     // inner border.
     static void paintSurface(QPainter& painter, const QRectF& rect, Scheme scheme, bool opaque);
@@ -67,6 +76,10 @@ public:
     SymbolButton* quitButton() const { return quit_; }
     QWidget* header() const { return header_; }
     RefreshLoop* refreshLoop() const { return loop_; }
+    // The tallest the view may be (the room the screen leaves under the tray), or none. When
+    // the content asks for more, the room list gives up the difference and scrolls.
+    void setHeightLimit(std::optional<int> height);
+    LimitedScroll* roomScroll() const { return roomScroll_; }
     // The size last reported through sizeChanged.
     QSize reportedSize() const { return reported_; }
     // Reports the current size now (otherwise it is reported once the layout settles).
@@ -97,12 +110,15 @@ private:
     void checkHealthOnChange();
     void swapContent(QWidget* fresh, Content kind, bool animateIn, bool animateOut);
     void scheduleReport();
+    void fitHeight();
+    void refreshHints();
     void applyScheme();
     void scheduleWarmUp();
     void warmUp();
 
     PanelEnvironment environment_;
     bool onboarded_ = false;
+    bool composited_ = true;
     std::optional<bool> healthCondition_;
     Content content_ = Content::Onboarding;
     QVBoxLayout* column_;
@@ -126,6 +142,8 @@ private:
     QPointer<NowPlaying> nowPlaying_;
     QPointer<PlayingWaves> waves_;
     QPointer<RoomList> roomList_;
+    QPointer<LimitedScroll> roomScroll_;
+    std::optional<int> heightLimit_;
     // The presence fade; only there while the view is not fully shown. Watched, since the
     // widget owns it and drops it when another effect is set.
     QPointer<QGraphicsOpacityEffect> fade_;

@@ -72,7 +72,7 @@ QDateTime TrackProgress::shownNow() const {
 }
 
 QString TrackProgress::elapsedText() const {
-    return timeText(shownPosition(group_, shownNow(), dragging_));
+    return timeText(shownPosition(draggedGroup(), shownNow(), dragging_));
 }
 
 QString TrackProgress::lengthText() const {
@@ -122,8 +122,8 @@ void TrackProgress::paintEvent(QPaintEvent*) {
     const double y = (height - h) / 2;
     const QColor track = Ink::primary(scheme, 0.12);
     const QColor filled = Ink::primary(scheme, 0.55 + 0.35 * activeProgress_);
-    const double duration = group_.duration.value_or(0);
-    const double fraction = clampFraction(shownPosition(group_, shownNow(), dragging_) / duration);
+    const double duration = draggedGroup().duration.value_or(0);
+    const double fraction = clampFraction(shownPosition(draggedGroup(), shownNow(), dragging_) / duration);
     const double fill = std::max(h, bar.width() * fraction);
     const auto paintBar = [&](QPainter& p) {
         p.setPen(Qt::NoPen);
@@ -151,7 +151,7 @@ void TrackProgress::drag(double x) {
     double quotient = (x - bar.left()) / bar.width();
     if (std::isnan(quotient))
         quotient = 0;
-    dragging_ = std::clamp(quotient, 0.0, 1.0) * group_.duration.value_or(0);
+    dragging_ = std::clamp(quotient, 0.0, 1.0) * draggedGroup().duration.value_or(0);
     setActiveLook();
     update();
 }
@@ -159,7 +159,12 @@ void TrackProgress::drag(double x) {
 void TrackProgress::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !barRect().contains(event->position()))
         return QWidget::mousePressEvent(event);
+    dragGroup_ = group_;
     drag(event->position().x());
+}
+
+const SpeakerGroup& TrackProgress::draggedGroup() const {
+    return dragGroup_ ? *dragGroup_ : group_;
 }
 
 void TrackProgress::mouseMoveEvent(QMouseEvent* event) {
@@ -170,9 +175,11 @@ void TrackProgress::mouseMoveEvent(QMouseEvent* event) {
 void TrackProgress::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
+    // The seek goes to the group the drag began on, even when another group is shown by now.
     if (dragging_ && household_)
-        household_->seek(group_, *dragging_);
+        household_->seek(draggedGroup(), *dragging_);
     dragging_.reset();
+    dragGroup_.reset();
     setActiveLook();
     update();
 }

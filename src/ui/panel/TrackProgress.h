@@ -54,6 +54,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    const SpeakerGroup& draggedGroup() const;
     void drag(double x);
     void tick();
     void setActiveLook();
@@ -62,6 +63,8 @@ private:
     Household* household_;
     SpeakerGroup group_;
     std::optional<double> dragging_;
+    // The group shown when the drag began: the one it seeks.
+    std::optional<SpeakerGroup> dragGroup_;
     bool hovering_ = false;
     double activeProgress_ = 0;
     QVariantAnimation* activeAnimation_ = nullptr;

@@ -10,16 +10,24 @@ MiniSwitch::MiniSwitch(QWidget* parent) : QAbstractButton(parent) {
     setCheckable(true);
     setFixedSize(26, 15);
     setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
-        // A switch not on screen yet shows its state at once.
-        const std::chrono::milliseconds duration =
-            isVisible() ? Motion::tooltip : std::chrono::milliseconds(0);
-        Motion::animate(this, animation_, amount_, on ? 1.0 : 0.0, duration, Motion::panelCurve(),
-                        [this](double amount) {
-                            amount_ = amount;
-                            update();
-                        });
-    });
+}
+
+// Follows every change of state, also one made with the signals blocked (a view showing the
+// speaker's value without sending it back): what is drawn is always what is checked.
+void MiniSwitch::checkStateSet() {
+    QAbstractButton::checkStateSet();
+    // A switch not on screen yet shows its state at once.
+    const std::chrono::milliseconds duration = isVisible() ? Motion::tooltip : std::chrono::milliseconds(0);
+    Motion::animate(this, animation_, amount_, isChecked() ? 1.0 : 0.0, duration, Motion::panelCurve(),
+                    [this](double amount) {
+                        amount_ = amount;
+                        update();
+                    });
+}
+
+void MiniSwitch::nextCheckState() {
+    QAbstractButton::nextCheckState();
+    checkStateSet();
 }
 
 void MiniSwitch::paintEvent(QPaintEvent*) {

@@ -68,6 +68,14 @@ bool RoomList::joinAllEnabled() const {
     return roomCount_ != group_.rooms.size();
 }
 
+RoomList::~RoomList() {
+    // The rows go after this list's own parts: they must not call back into it.
+    if (environment_.focus)
+        disconnect(environment_.focus, nullptr, this, nullptr);
+    qDeleteAll(rows_);
+    rows_.clear();
+}
+
 void RoomList::reconcile() {
     const QList<Room> rooms = environment_.household ? environment_.household->allRooms() : group_.rooms;
     roomCount_ = int(rooms.size());
@@ -94,9 +102,11 @@ void RoomList::reconcile() {
             rowsLayout_->insertWidget(offset, rowWidget);
         }
     }
-    for (RoomRow* gone : std::as_const(rows_))
+    // The rows are told before the gone ones go: a row going may change the keyboard focus,
+    // which reconciles again.
+    rows_.swap(kept);
+    for (RoomRow* gone : std::as_const(kept))
         delete gone;
-    rows_ = kept;
 
     const bool enabled = joinAllEnabled();
     joinAll_->setEnabled(enabled);

@@ -22,6 +22,7 @@ public:
 
     RoomList(const SpeakerGroup& group, const RoomsEnvironment& environment, PresetMenuFactory presetMenu,
              QWidget* parent = nullptr);
+    ~RoomList() override;
 
     // The active group changed (another group, or new values of the same one).
     void setGroup(const SpeakerGroup& group);

@@ -27,6 +27,10 @@ namespace {
 // How long the keyboard map still treats a popover as open after it closed, so the Escape that
 // closed it does not also close the panel.
 constexpr auto popoverFlagLinger = 200ms;
+// The least width of the name column, and the least the volume slider keeps when a long name
+// asks for more.
+constexpr int nameWidth = 110;
+constexpr int sliderMinimum = 96;
 
 bool holds(const SpeakerGroup& group, const QString& roomID) {
     for (const Room& member : group.rooms)
@@ -53,8 +57,11 @@ RoomRow::RoomRow(const Room& room, const SpeakerGroup& group, bool focused,
     layout->addWidget(membership_);
     layout->addSpacing(3);
 
+    // The name column is 110 points wide, wider where the name needs it: a name is cut only
+    // where the row has no more room, the volume slider keeping a usable width.
     auto* nameColumn = new QWidget(this);
-    nameColumn->setFixedWidth(110);
+    nameColumn->setMinimumWidth(nameWidth);
+    nameColumn->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto* nameLayout = new QHBoxLayout(nameColumn);
     nameLayout->setContentsMargins(4, 0, 0, 0);
     nameLayout->setSpacing(6);
@@ -92,6 +99,7 @@ RoomRow::RoomRow(const Room& room, const SpeakerGroup& group, bool focused,
         if (environment_.household)
             environment_.household->setVolume(room_, value);
     });
+    volume_->setMinimumWidth(sliderMinimum);
     layout->addWidget(volume_, 1);
     setSpeakerOpacity(speakerOpacity_);
     setVolumeOpacity(volumeOpacity_);
@@ -101,11 +109,17 @@ RoomRow::RoomRow(const Room& room, const SpeakerGroup& group, bool focused,
 }
 
 RoomRow::~RoomRow() {
+    // The popover flag this row set must not outlive it: with its clear gone along with the row,
+    // the group column would take no clicks again. (Only one popover is open at a time.)
+    const bool flagged = popover_ || clearPopoverFlag_.isActive();
+    clearPopoverFlag_.stop();
     // The popover is a window of its own; it goes with its row, without reporting its close.
     if (popover_) {
         popover_->removeEventFilter(this);
         delete popover_.data();
     }
+    if (flagged && environment_.focus)
+        environment_.focus->setPopoverOpen(false);
 }
 
 void RoomRow::show(const Room& room, const SpeakerGroup& group, bool focused) {

@@ -3,14 +3,20 @@
 // subtitle swaps, and pictures of the panel in its main states.
 #include "ui/panel/PanelView.h"
 #include "core/Texts.h"
+#include "health/HealthCheck.h"
+#include "health/Support.h"
 #include "household/HouseholdKeys.h"
+#include "household/ReferenceDate.h"
+#include "platform/MailComposer.h"
 #include "support/LiveHousehold.h"
 #include "support/ManualTime.h"
 #include "support/QtPrinters.h"
 #include "ui/kit/BlurFade.h"
 #include "ui/kit/EditableName.h"
+#include "ui/kit/FrameBeat.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyboardFocus.h"
+#include "ui/kit/LimitedScroll.h"
 #include "ui/kit/PanelPresence.h"
 #include "ui/kit/ScaleEffect.h"
 #include "ui/kit/SoundToggle.h"
@@ -25,14 +31,20 @@
 #include "ui/panel/RefreshLoop.h"
 #include "ui/panel/SleepTimerButton.h"
 #include "ui/panel/TrackProgress.h"
+#include "ui/rooms/CrashBanner.h"
 #include "ui/rooms/ErrorBanner.h"
+#include "ui/rooms/KeyboardFooter.h"
+#include "ui/rooms/RoomRow.h"
 
 #include <QDir>
 #include <QEnterEvent>
 #include <QGraphicsEffect>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -69,6 +81,16 @@ void save(const QImage& image, const QString& name) {
     EXPECT_TRUE(image.save(folder + u'/' + name + u".png"_s));
 }
 
+struct FakeComposer : MailComposer {
+    int composed = 0;
+    void compose(const Mail&, QObject*, std::function<void(bool)> done) override {
+        ++composed;
+        done(true);
+    }
+    void openUrl(const QUrl&) override {}
+    void revealFiles(const QStringList&) override {}
+};
+
 class Panel : public test::LiveHousehold {
 protected:
     void SetUp() override {
@@ -79,6 +101,8 @@ protected:
     }
     void TearDown() override {
         view.reset();
+        support.reset();
+        health.reset();
         test::LiveHousehold::TearDown();
     }
 
@@ -141,6 +165,50 @@ protected:
         });
     }
 
+    // A health check whose every run finds a VPN (a warning), counting its runs; this computer
+    // is never probed.
+    HealthCheck& giveHealth() {
+        HealthCheck::Probes probes;
+        probes.mac = [this](bool) -> QCoro::Task<MacNetwork> {
+            ++healthChecks;
+            MacNetwork mac;
+            mac.vpn = true;
+            co_return mac;
+        };
+        probes.system = [](QStringList) -> QCoro::Task<std::optional<Probe::System>> {
+            co_return std::nullopt;
+        };
+        probes.speaker = [](QString) -> QCoro::Task<std::optional<Probe::Answer>> { co_return std::nullopt; };
+        probes.update = [](QString) -> QCoro::Task<std::optional<HealthUpdate>> { co_return std::nullopt; };
+        health = std::make_unique<HealthCheck>(household.get(), *settings, probes);
+        environment.health = health.get();
+        return *health;
+    }
+    // A report service with one crash not seen yet; reports are composed by a fake.
+    Support& giveSupport() {
+        const QDateTime seen = QDateTime::currentDateTimeUtc().addDays(-1);
+        settings->setNumber(u"lastCrashSeen"_s, *ReferenceDate::toSeconds(seen));
+        Support::Environment env;
+        env.composer = &composer;
+        env.reportFolder = reports.path();
+        env.listing = [seen] {
+            return QList<Support::CrashFile>{
+                {u"Tamber-1.crash"_s, u"/crashes/Tamber-1.crash"_s, seen.addSecs(60)}};
+        };
+        env.facts = [] { return Support::SystemFacts{}; };
+        env.log = [] { return QString(); };
+        env.gather = [](const std::function<void()>& work) { work(); };
+        support = std::make_unique<Support>(*settings, env);
+        environment.support = support.get();
+        return *support;
+    }
+    bool statusShown() const { return view->statusButton()->isVisibleTo(view.get()); }
+
+    QTemporaryDir reports;
+    FakeComposer composer;
+    int healthChecks = 0;
+    std::unique_ptr<HealthCheck> health;
+    std::unique_ptr<Support> support;
     QList<SpeakerGroup> start; // the groups as the speakers first told them
     test::ManualTime time;
     KeyboardFocus focus;
@@ -153,11 +221,17 @@ protected:
 TEST_F(Panel, BeforeOnboardingOnlyTheOnboardingTileShows) {
     settings->setBool(HouseholdKeys::onboarded, false);
     household->setError(u"Keine Verbindung"_s);
+    // A report that asks for attention and a crash not seen yet: neither shows before onboarding.
+    test::run(giveHealth().check(false));
+    ASSERT_TRUE(health->report());
+    ASSERT_NE(health->report()->panelLevel(), HealthLevel::ok);
+    ASSERT_TRUE(giveSupport().pendingCrash());
+    healthChecks = 0;
     PanelView& v = makeView();
     EXPECT_EQ(v.content(), PanelView::Content::Onboarding);
     EXPECT_FALSE(v.errorBanner());
     EXPECT_FALSE(v.crashBanner());
-    EXPECT_FALSE(v.statusButton()->isVisible());
+    EXPECT_FALSE(statusShown());
 
     // The key map finishes onboarding; the view picks it up with the next focus change.
     settings->setBool(HouseholdKeys::onboarded, true);
@@ -165,8 +239,67 @@ TEST_F(Panel, BeforeOnboardingOnlyTheOnboardingTileShows) {
     focus.setIndex(0);
     EXPECT_EQ(v.content(), PanelView::Content::Group);
     ASSERT_TRUE(v.errorBanner());
+    EXPECT_TRUE(v.crashBanner());
+    EXPECT_TRUE(statusShown());
     household->setError(std::nullopt);
     EXPECT_FALSE(v.errorBanner());
+}
+
+// The status button shows only for a report that is not all well, in the report's level, and
+// opens the health window.
+TEST_F(Panel, TheStatusButtonFollowsTheReportsLevel) {
+    giveHealth();
+    int opened = 0;
+    health->onOpenWindow = [&opened] { ++opened; };
+    PanelView& v = makeView();
+    EXPECT_FALSE(statusShown()); // no report yet
+    test::run(health->check(false));
+    ASSERT_TRUE(health->report());
+    EXPECT_TRUE(statusShown());
+    QTest::mouseClick(v.statusButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(statusShown());
+}
+
+// Onboarding done with rooms known asks the health check for a fresh report once; later
+// changes that keep the condition true ask nothing more.
+TEST_F(Panel, OnboardingDoneNudgesAStaleHealthCheckOnce) {
+    settings->setBool(HouseholdKeys::onboarded, false);
+    giveHealth();
+    makeView();
+    EXPECT_EQ(healthChecks, 0);
+    settings->setBool(HouseholdKeys::onboarded, true);
+    focus.setIndex(0);
+    ASSERT_TRUE(test::waitUntil([&] { return !health->checking() && healthChecks == 1; }));
+    focus.setIndex(1);
+    publish(playing);
+    time.advance(1s);
+    EXPECT_EQ(healthChecks, 1);
+}
+
+// A pending crash shows its banner; sending composes one report and takes the banner away,
+// and so does dismissing the next one.
+TEST_F(Panel, TheCrashBannerSendsOrDismissesThePendingCrash) {
+    giveSupport();
+    PanelView& v = makeView();
+    ASSERT_TRUE(v.crashBanner());
+    v.crashBanner()->findChild<QAbstractButton*>(u"send"_s)->click();
+    ASSERT_TRUE(test::waitUntil([&] { return composer.composed == 1; }));
+    EXPECT_FALSE(support->pendingCrash());
+    EXPECT_FALSE(v.crashBanner());
+
+    view.reset();
+    giveSupport();
+    PanelView& again = makeView();
+    ASSERT_TRUE(again.crashBanner());
+    QPointer<CrashBanner> banner = again.crashBanner();
+    banner->findChild<QAbstractButton*>(u"dismiss"_s)->click();
+    EXPECT_FALSE(support->pendingCrash());
+    EXPECT_FALSE(again.crashBanner());
+    time.advance(1s); // it leaves with its transition
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(banner.isNull());
+    EXPECT_EQ(composer.composed, 1);
 }
 
 TEST_F(Panel, SearchingTileAndGroupColumnSwapBothWays) {
@@ -357,6 +490,119 @@ TEST_F(Panel, TransportVolumeSeekAndSleepReachTheSpeakers) {
     EXPECT_EQ(tile->sleepTimer()->label(), u"30 min"_s);
 }
 
+// Another room starting to play switches the shown group; a name being typed and a drag on the
+// progress bar still belong to the group they started on.
+TEST_F(Panel, ARenameAndASeekStayWithTheGroupTheyStartedOn) {
+    const SpeakerGroup first = publish(playing);
+    PanelView& v = makeView();
+    NowPlaying* tile = v.nowPlaying();
+    const QString started = first.coordinator().host;
+    const QString other = started == numbers.host(1) ? numbers.host(2) : numbers.host(1);
+    const auto switchToSecond = [&] {
+        QList<SpeakerGroup> groups = household->groups();
+        playing(groups[1]);
+        probe().setGroups(groups);
+        probe().setActive(groups[1].coordinatorID);
+        ASSERT_NE(tile->group().id, first.id);
+    };
+    simulator->clearRequests();
+
+    EditableName* name = tile->name();
+    name->beginEditing();
+    switchToSecond();
+    name->field()->setText(u"Salon"_s);
+    QTest::keyClick(name->field(), Qt::Key_Return);
+    EXPECT_TRUE(sent(u"SetZoneAttributes"_s));
+    ASSERT_EQ(simulator->requests(started, u"SetZoneAttributes"_s).size(), 1);
+    EXPECT_TRUE(simulator->requests(other, u"SetZoneAttributes"_s).isEmpty());
+
+    probe().setActive(first.coordinatorID);
+    TrackProgress* progress = tile->progress();
+    const QRectF bar = progress->barRect();
+    const QPoint quarter(static_cast<int>(bar.left() + bar.width() / 4), 6);
+    QTest::mousePress(progress, Qt::LeftButton, {}, quarter);
+    ASSERT_TRUE(progress->dragging());
+    switchToSecond();
+    QTest::mouseRelease(progress, Qt::LeftButton, {}, quarter);
+    EXPECT_TRUE(sent(u"Seek"_s));
+    EXPECT_EQ(simulator->requests(started, u"Seek"_s).size(), 1);
+    EXPECT_TRUE(simulator->requests(other, u"Seek"_s).isEmpty());
+}
+
+// A closed panel costs nothing: a long title that scrolls while the panel shows, and the
+// playing waves, stand still and keep no beat or timer while it is hidden, and start again
+// from rest when it shows.
+TEST_F(Panel, NothingMovesOrTicksWhileThePanelIsHidden) {
+    publish([](SpeakerGroup& group) {
+        playing(group);
+        group.title = u"An Exceedingly Long Title Of A Track That Cannot Fit In The Tile"_s;
+    });
+    PanelView& v = makeView();
+    presence.setShown(true, false);
+    Marquee* line = v.nowPlaying()->marquee();
+    ASSERT_TRUE(line->plan().scrolls);
+    time.advance(3s);
+    EXPECT_LT(line->offset(), 0);
+    EXPECT_GT(FrameBeat::listeners(), 0);
+
+    struct TimerCount : QObject {
+        QWidget* root = nullptr;
+        int fired = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Timer)
+                for (QObject* object = watched; object; object = object->parent())
+                    if (object == root)
+                        ++fired;
+            return false;
+        }
+    } timers;
+    timers.root = &v;
+    presence.setShown(false, false);
+    v.hide();
+    qApp->installEventFilter(&timers);
+    for (int step = 0; step < 200; ++step) {
+        time.advance(100ms);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(FrameBeat::listeners(), 0) << step;
+        ASSERT_EQ(line->offset(), 0) << step;
+    }
+    qApp->removeEventFilter(&timers);
+    EXPECT_EQ(timers.fired, 0);
+
+    v.show();
+    presence.setShown(true, false);
+    EXPECT_EQ(line->offset(), 0);
+    time.advance(3s);
+    EXPECT_LT(line->offset(), 0);
+}
+
+// The group's name takes the width it needs beside the sleep timer and the transport; it is cut
+// only when the row has no more room.
+TEST_F(Panel, TheGroupNameKeepsItsWidthBesideTheSleepTimer) {
+    for (const QString& name : {u"Wohnzimmer"_s, u"Dining Room 2"_s, u"Children’s Bedroom Upstairs"_s}) {
+        publish([&name](SpeakerGroup& group) {
+            playing(group);
+            group.rooms[0].name = name;
+            group.sleepRemaining = 1500;
+            group.sleepAt = Clock::now();
+        });
+        if (!view)
+            makeView();
+        time.advance(1s);
+        view->resize(view->sizeHint());
+        view->layout()->activate();
+        NowPlaying* tile = view->nowPlaying();
+        ASSERT_TRUE(tile->sleepTimer()->isVisibleTo(tile));
+        EditableName* shown = tile->name();
+        const int wanted = shown->sizeHint().width();
+        const int right = tile->sleepTimer()->mapTo(tile, QPoint(0, 0)).x();
+        const int end = shown->mapTo(tile, QPoint(shown->width(), 0)).x();
+        if (shown->width() < wanted) { // cut: then it reaches the controls
+            EXPECT_GE(end + 40, right) << name.toStdString();
+        }
+    }
+}
+
 TEST_F(Panel, TileFollowsTheGroup) {
     const SpeakerGroup shown = publish([](SpeakerGroup& group) {
         playing(group);
@@ -515,6 +761,91 @@ TEST_F(Panel, RefreshLoopPollsOnlyWhileOpenEveryThreeSecondsWithoutEvents) {
     const int stopped = loop.refreshes();
     time.advance(30s);
     EXPECT_EQ(loop.refreshes(), stopped);
+}
+
+// A household of 32 rooms asks for a panel taller than the screen: given the room the screen
+// leaves, the room list gives up the difference and scrolls, and the footer stays in the panel.
+// Pictures in both schemes go to the artefacts.
+TEST_F(Panel, ALongRoomListScrollsInsideAPanelKeptWithinItsHeight) {
+    QList<SpeakerGroup> groups = household->groups();
+    const QStringList names{u"Living Room"_s,
+                            u"Dining Room"_s,
+                            u"Dining Room 2"_s,
+                            u"Kitchen"_s,
+                            u"Children’s Bedroom Upstairs"_s,
+                            u"Office"_s,
+                            u"Garage Workshop"_s,
+                            u"Hall"_s};
+    for (int n = 3; n <= 32; ++n) {
+        const QString name =
+            names[(n - 3) % names.size()] + (n - 3 < names.size() ? QString() : u" %1"_s.arg(n));
+        Room room{u"RINCON_MANY%1"_s.arg(n, 2, 10, QChar(u'0')), name, u"127.0.0.250"_s};
+        groups.append(SpeakerGroup{room.id, room.id, {room}});
+    }
+    probe().setGroups(groups);
+    PanelView& v = makeView();
+    presence.setShown(true, false);
+    v.report();
+    const int natural = v.reportedSize().height();
+    ASSERT_GT(natural, 1000);
+    EXPECT_FALSE(v.roomScroll()->cut());
+
+    constexpr int limit = 700;
+    v.setHeightLimit(limit);
+    v.report();
+    EXPECT_LE(v.reportedSize().height(), limit);
+    EXPECT_GT(v.reportedSize().height(), limit - 40); // the list takes what there is
+    EXPECT_TRUE(v.roomScroll()->cut());
+    v.resize(v.reportedSize());
+    v.layout()->activate();
+    auto* footer = v.findChild<KeyboardFooter*>();
+    ASSERT_TRUE(footer);
+    EXPECT_LE(footer->mapTo(&v, QPoint(0, footer->height())).y(), v.height());
+
+    // The last room can be scrolled to.
+    RoomRow* last = v.roomList()->rows().constLast();
+    v.roomScroll()->ensureWidgetVisible(last);
+    const QPoint lastBottom = last->mapTo(v.roomScroll()->viewport(), QPoint(0, last->height()));
+    EXPECT_LE(lastBottom.y(), v.roomScroll()->viewport()->height());
+
+    const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR) + u"/panel-faults"_s;
+    QDir().mkpath(folder);
+    for (Scheme scheme : {Scheme::Dark, Scheme::Light}) {
+        view->setPalette(Ink::palette(scheme));
+        time.advance(1s);
+        v.roomScroll()->verticalScrollBar()->setValue(0);
+        const QImage image = render(*view, 2);
+        EXPECT_LE(image.height(), limit * 2);
+        EXPECT_TRUE(image.save(folder + u"/rooms-32-"_s + (scheme == Scheme::Dark ? u"dark"_s : u"light"_s) +
+                               u".png"_s));
+    }
+
+    v.setHeightLimit(std::nullopt);
+    v.report();
+    EXPECT_EQ(v.reportedSize().height(), natural);
+    EXPECT_FALSE(v.roomScroll()->cut());
+}
+
+// The searching tile in both schemes, on the surface a closed-in desktop without a compositor
+// gets (opaque) and on the translucent one.
+TEST_F(Panel, PicturesOfTheSearchingTile) {
+    probe().setGroups({});
+    PanelView& v = makeView();
+    presence.setShown(true, false);
+    ASSERT_EQ(v.content(), PanelView::Content::Searching);
+    const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR) + u"/panel-faults"_s;
+    QDir().mkpath(folder);
+    for (const bool composited : {true, false}) {
+        v.setComposited(composited);
+        EXPECT_EQ(v.opaqueSurface(), !composited);
+        for (Scheme scheme : {Scheme::Dark, Scheme::Light}) {
+            v.setPalette(Ink::palette(scheme));
+            time.advance(1s);
+            EXPECT_TRUE(render(v, 2).save(folder + u"/searching-"_s +
+                                          (scheme == Scheme::Dark ? u"dark"_s : u"light"_s) +
+                                          (composited ? u""_s : u"-opaque"_s) + u".png"_s));
+        }
+    }
 }
 
 TEST_F(Panel, PicturesOfTheMainStates) {

@@ -15,6 +15,7 @@
 #include "ui/rooms/EQSlider.h"
 #include "ui/rooms/KeyboardFooter.h"
 #include "ui/rooms/MembershipButton.h"
+#include "ui/rooms/MiniSwitch.h"
 #include "ui/rooms/RoomRow.h"
 #include "ui/rooms/RoomSoundView.h"
 
@@ -270,6 +271,63 @@ TEST_F(RoomViews, ThePopoverFlagStaysSetWhileAPopoverReopensWithinTheLinger) {
     EXPECT_TRUE(focus.popoverOpen());
     Clock::advance(1ms);
     EXPECT_FALSE(focus.popoverOpen());
+}
+
+// The loudness switch shows what the speaker holds, drawn as well as checked, and the reset
+// turns it back on.
+TEST_F(RoomViews, TheLoudnessSwitchShowsTheSpeakersLoudness) {
+    start({{1, 2}}, 3);
+    show(1);
+    ManualAnimationDriver driver;
+    for (const bool speakerLoudness : {true, false}) {
+        simulator->update([speakerLoudness](sim::FakeHousehold& fake) {
+            fake.speakerByHost(host(1))->room.loudness = speakerLoudness;
+        });
+        rowOf(1)->openSound();
+        RoomSoundView* sound = rowOf(1)->soundView();
+        ASSERT_TRUE(test::waitUntil([&] { return sound->state() == RoomSoundView::State::loaded; }));
+        driver.settle();
+        auto* loudness = sound->findChild<MiniSwitch*>(u"loudness"_s);
+        EXPECT_EQ(loudness->isChecked(), speakerLoudness) << speakerLoudness;
+        EXPECT_DOUBLE_EQ(loudness->onAmount(), speakerLoudness ? 1.0 : 0.0) << speakerLoudness;
+        sound->reset();
+        driver.settle();
+        driver.advance(200ms); // the knob slides over 0.15 s
+        EXPECT_TRUE(loudness->isChecked());
+        EXPECT_DOUBLE_EQ(loudness->onAmount(), 1.0);
+        ASSERT_TRUE(test::waitUntil([&] {
+            Clock::advance(50ms); // the senders' coalescing wait
+            return !simulator->requests(host(1), u"SetLoudness"_s).isEmpty();
+        }));
+        simulator->clearRequests();
+        rowOf(1)->popover()->close();
+        ASSERT_TRUE(test::waitUntil([&] { return !rowOf(1)->soundOpen(); }));
+    }
+}
+
+// A room that disappears while its popover is open (or closing) must not leave the column
+// blocked: the flag that keeps clicks from the group column is cleared with the row.
+TEST_F(RoomViews, ARoomGoneWithItsPopoverOpenFreesTheColumn) {
+    for (const bool closedFirst : {false, true}) {
+        list.reset();
+        start({{1, 2, 3}}, 3);
+        show(1);
+        focus.setPopoverOpen(false);
+        rowOf(3)->openSound();
+        ASSERT_TRUE(focus.popoverOpen());
+        if (closedFirst) {
+            rowOf(3)->popover()->close();
+            ASSERT_TRUE(test::waitUntil([&] { return !rowOf(3)->soundOpen(); }));
+        }
+        simulator->update([](sim::FakeHousehold& fake) {
+            fake.groups.first().members.removeLast();
+            fake.speakers.removeLast();
+        });
+        test::run(household->refresh());
+        ASSERT_EQ(rowOf(3), nullptr);
+        Clock::advance(1s);
+        EXPECT_FALSE(focus.popoverOpen()) << closedFirst;
+    }
 }
 
 // The reset button fades and scales in (0.9 to 1) over 0.15 s when the sound leaves its defaults,

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QScrollArea>
+
+#include <optional>
+
+// A column that shows its content at the content's full height, or, given a height limit, at
+// most that tall, the rest reached by scrolling. It draws nothing of its own: the content lies
+// on whatever is behind it. Its size follows the content's wishes as they change.
+//
+// Takes: the content (owned from then on), the limit. Emits nothing.
+class LimitedScroll : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit LimitedScroll(QWidget* content, QWidget* parent = nullptr);
+
+    void setLimit(std::optional<int> height);
+    std::optional<int> limit() const { return limit_; }
+    // The height the content asks for.
+    int contentHeight() const;
+    // Whether part of the content lies outside the shown height.
+    bool cut() const { return limit_ && *limit_ < contentHeight(); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyScheme();
+
+    std::optional<int> limit_;
+};
