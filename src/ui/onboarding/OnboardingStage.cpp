@@ -35,7 +35,9 @@ constexpr double trackLeft = -112; // from the stage's centre
 constexpr double stripHeight = 26;
 constexpr QSizeF miniPanelSize(150, 82);
 constexpr double iconSide = 34;
-constexpr double iconMargin = 8; // room for the icon's shadow
+constexpr double iconMargin = 8;     // room for the icon's shadow
+constexpr double chipMargin = 9;     // room for a chip's blur
+constexpr double pictureMargin = 12; // room for a blur-fade's blur
 constexpr double numberDelay = 0.55;
 constexpr double numberIn = 0.3;
 constexpr double numberOut = 0.12;
@@ -403,7 +405,11 @@ void OnboardingStage::updateBeat() {
 }
 
 void OnboardingStage::step() {
-    placeButton();
+    // The button moves and fades only during a change; otherwise only its caps follow the story.
+    if (sinceChange() < transition + numberDelay)
+        placeButton();
+    else if (button_->isVisible())
+        pressCaps();
     update();
     updateBeat();
 }
@@ -487,29 +493,89 @@ void OnboardingStage::paintEvent(QPaintEvent*) {
     paintBottomRow(painter, f);
 }
 
-void OnboardingStage::paintRipples(QPainter& painter, const Frame& f) const {
+void OnboardingStage::paintRipples(QPainter& painter, const Frame& f) {
     if (f.layout.ripples <= 0.001)
         return;
+    // Every dot is one blit of the same small picture of a dot, all of them in one call, each
+    // with its ripple's opacity: much cheaper than filling hundreds of tiny circles.
+    const double ratio = Symbols::targetRatio(painter);
+    const QColor ink = Ink::primary(f.scheme, 1);
+    if (ratio != dotRatio_ || ink != dotInk_) {
+        const int edge = int(std::ceil((Ripples::dotDiameter + 2) * ratio));
+        QImage dot(edge, edge, QImage::Format_ARGB32_Premultiplied);
+        dot.fill(Qt::transparent);
+        QPainter p(&dot);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        const double r = Ripples::dotDiameter / 2 * ratio;
+        p.drawEllipse(QPointF(edge / 2.0, edge / 2.0), r, r);
+        p.end();
+        dot_ = QPixmap::fromImage(dot);
+        dotRatio_ = ratio;
+        dotInk_ = ink;
+    }
     // The ripples grow from the mark of the discovery page, wherever the mark is moving to.
     const QPointF centre = f.layout.markCentre;
     const double side = markSide(0);
+    const QRectF source(dot_.rect());
+    fragments_.clear();
     for (int i = 0; i < Ripples::count; ++i) {
         const double p = Ripples::progress(i, f.t);
-        QPainterPath dots;
-        Ripples::addDots(dots, centre, Ripples::side(p, side));
-        painter.fillPath(dots, Ink::primary(f.scheme, Ripples::opacity(p) * f.layout.ripples));
+        const double opacity = Ripples::opacity(p) * f.layout.ripples;
+        const double s = Ripples::side(p, side);
+        const int n = Ripples::dotCount(s);
+        for (int j = 0; j < n; ++j)
+            fragments_.push_back(QPainter::PixmapFragment::create(Ripples::pointAt(centre, s, (j + 0.5) / n),
+                                                                  source, 1 / ratio, 1 / ratio, 0, opacity));
     }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmapFragments(fragments_.data(), int(fragments_.size()), dot_);
+    painter.restore();
 }
 
-void OnboardingStage::paintChips(QPainter& painter, const Frame& f) const {
+// One chip's picture, drawn once per label, symbol, scheme and ratio, with room for its blur.
+const QImage& OnboardingStage::chipImage(const QString& label, const QString& symbol, Scheme scheme,
+                                         double ratio) {
+    const QString key = label + QChar(0) + symbol + QChar(0) + QString::number(int(scheme)) + QChar(0) +
+                        QString::number(ratio) + QChar(0) +
+                        QString::number(palette().window().color().rgba());
+    const auto cached = chipImages_.constFind(key);
+    if (cached != chipImages_.constEnd())
+        return *cached;
+    const QFont font = captionMedium();
+    const QFontMetricsF metrics(font);
+    const double textWidth = std::ceil(metrics.horizontalAdvance(label));
+    const double contentWidth = textWidth + (symbol.isEmpty() ? 0 : 10 + 5);
+    const QSizeF chip(contentWidth + 18, std::ceil(metrics.height()) + 8);
+    const QSizeF whole = chip + QSizeF(2 * chipMargin, 2 * chipMargin);
+    QImage image((whole * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(QPointF(chipMargin, chipMargin), chip);
+    fillCapsule(p, box, frosted(this));
+    double x = box.left() + 9;
+    if (!symbol.isEmpty()) {
+        Symbols::paint(p, QRectF(x, box.center().y() - 5, 10, 10), symbol, Ink::primary(scheme, 0.7));
+        x += 15;
+    }
+    p.setFont(font);
+    p.setPen(Ink::color(InkLevel::Primary, scheme));
+    p.drawText(QRectF(x, box.top(), textWidth + 1, box.height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+    p.end();
+    if (chipImages_.size() > 64) // rooms renamed again and again: start afresh
+        chipImages_.clear();
+    return *chipImages_.insert(key, image);
+}
+
+void OnboardingStage::paintChips(QPainter& painter, const Frame& f) {
     if (f.layout.chips <= 0.001)
         return;
     const QList<SpeakerSlots::Item> items = SpeakerSlots::visible(rooms_);
-    const QFont font = captionMedium();
-    const QFontMetricsF metrics(font);
-    const QColor text = Ink::color(InkLevel::Primary, f.scheme);
-    const QColor symbolInk = Ink::primary(f.scheme, 0.7);
-    const QColor back = frosted(this);
+    const double ratio = Symbols::targetRatio(painter);
     for (int i = 0; i < items.size(); ++i) {
         const SpeakerSlots::Item& item = items.at(i);
         const double p = chipProgress(i, item.id);
@@ -522,29 +588,20 @@ void OnboardingStage::paintChips(QPainter& painter, const Frame& f) const {
             const QString model = room != rooms_.end() ? room->model : QString();
             symbol = SpeakerModel::symbol(model.isEmpty() ? std::nullopt : std::optional<QString>(model));
         }
-        const double textWidth = std::ceil(metrics.horizontalAdvance(item.label));
-        const double contentWidth = textWidth + (symbol.isEmpty() ? 0 : 10 + 5);
-        const QSizeF chip(contentWidth + 18, std::ceil(metrics.height()) + 8);
+        const QImage& image = chipImage(item.label, symbol, f.scheme, ratio);
+        const QSizeF size = image.deviceIndependentSize();
         const QPointF centre = chipCentre(i, f.size, f.layout.markCentre.y());
-        const QRectF box(centre - QPointF(chip.width(), chip.height()) / 2, chip);
-        painter.save();
         const double scale = 0.5 + 0.5 * p;
+        const double blur = 3 * std::max(0.0, 1 - p);
+        painter.save();
+        painter.setOpacity(std::clamp(p, 0.0, 1.0) * f.layout.chips);
         painter.translate(centre);
         painter.scale(scale, scale);
-        painter.translate(-centre);
-        drawSoft(painter, box, std::clamp(p, 0.0, 1.0) * f.layout.chips, 3 * std::max(0.0, 1 - p),
-                 [&](QPainter& p2) {
-                     fillCapsule(p2, box, back);
-                     double x = box.left() + 9;
-                     if (!symbol.isEmpty()) {
-                         Symbols::paint(p2, QRectF(x, box.center().y() - 5, 10, 10), symbol, symbolInk);
-                         x += 15;
-                     }
-                     p2.setFont(font);
-                     p2.setPen(text);
-                     p2.drawText(QRectF(x, box.top(), textWidth + 1, box.height()),
-                                 Qt::AlignLeft | Qt::AlignVCenter, item.label);
-                 });
+        const QRectF target(-size.width() / 2, -size.height() / 2, size.width(), size.height());
+        if (blur >= 0.05)
+            painter.drawImage(target, Blur::gaussian(image, blur * ratio));
+        else
+            painter.drawImage(target, image);
         painter.restore();
     }
 }
@@ -692,21 +749,60 @@ void OnboardingStage::paintNumber(QPainter& painter, const Frame& f) const {
     painter.restore();
 }
 
+// A small picture drawn once and kept: text is shaped and laid out once, not on every frame.
+// The key names everything the picture depends on besides `size` and the painter's ratio.
+const QImage& OnboardingStage::picture(const QString& key, const QSizeF& size, double ratio,
+                                       const std::function<void(QPainter&, const QRectF&)>& paint) const {
+    const QString full = key + QChar(0) + QString::number(ratio) + QChar(0) + QString::number(size.width()) +
+                         QChar(0) + QString::number(palette().window().color().rgba());
+    const auto cached = pictures_.constFind(full);
+    if (cached != pictures_.constEnd())
+        return *cached;
+    const QSizeF whole = size + QSizeF(2 * pictureMargin, 2 * pictureMargin);
+    QImage image((whole * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p, QRectF(QPointF(pictureMargin, pictureMargin), size));
+    p.end();
+    if (pictures_.size() > 64)
+        pictures_.clear();
+    return *pictures_.insert(full, image);
+}
+
+// Draws a picture centred on `centre` at `opacity`, blurred by `blur` points.
+void OnboardingStage::drawPicture(QPainter& painter, const QImage& image, const QPointF& centre,
+                                  double opacity, double blur) {
+    if (opacity <= 0.001)
+        return;
+    const QSizeF size = image.deviceIndependentSize();
+    const QRectF target(centre - QPointF(size.width(), size.height()) / 2, size);
+    painter.save();
+    painter.setOpacity(painter.opacity() * std::min(1.0, opacity));
+    if (blur >= 0.05)
+        painter.drawImage(target, Blur::gaussian(image, blur * image.devicePixelRatio()));
+    else
+        painter.drawImage(target, image);
+    painter.restore();
+}
+
 void OnboardingStage::paintBottomRow(QPainter& painter, const Frame& f) const {
+    const QPointF centre(f.size.width() / 2, f.size.height() - 14);
     if (f.layout.pill > 0.001) {
         const QFont font = captionMedium();
         const QFontMetricsF metrics(font);
         const QString text = L(QStringLiteral("Suche …"));
         const QSizeF size(std::ceil(metrics.horizontalAdvance(text)) + 20, std::ceil(metrics.height()) + 8);
-        const QRectF box(QPointF(f.size.width() / 2, f.size.height() - 14) -
-                             QPointF(size.width(), size.height()) / 2,
-                         size);
-        drawSoft(painter, box, f.layout.pill, BlurFade::blurAt(f.layout.pill), [&](QPainter& p) {
-            fillCapsule(p, box, frosted(this));
-            p.setFont(font);
-            p.setPen(Ink::color(InkLevel::Secondary, f.scheme));
-            p.drawText(box, Qt::AlignCenter, text);
-        });
+        const QImage& pill =
+            picture(QStringLiteral("pill") + QChar(0) + text + QString::number(int(f.scheme)), size,
+                    Symbols::targetRatio(painter), [&](QPainter& p, const QRectF& box) {
+                        fillCapsule(p, box, frosted(this));
+                        p.setFont(font);
+                        p.setPen(Ink::color(InkLevel::Secondary, f.scheme));
+                        p.drawText(box, Qt::AlignCenter, text);
+                    });
+        drawPicture(painter, pill, centre, f.layout.pill, BlurFade::blurAt(f.layout.pill));
     }
     if (f.layout.source > 0.001)
         paintSource(painter, f);
@@ -726,8 +822,8 @@ void OnboardingStage::paintSource(QPainter& painter, const Frame& f) const {
         widest = std::max(widest, iconWidth + 5 + std::ceil(metrics.horizontalAdvance(s.name)));
     const double lineHeight = std::max(14.0, std::ceil(metrics.height()));
     const QSizeF size(widest + 20, lineHeight + 8);
-    const QRectF box(
-        QPointF(f.size.width() / 2, f.size.height() - 14) - QPointF(size.width(), size.height()) / 2, size);
+    const QPointF centre(f.size.width() / 2, f.size.height() - 14);
+    const QRectF box(centre - QPointF(size.width(), size.height()) / 2, size);
     const SourceOrbit orbit{f.t, n, reduce_};
     const int index = reduce_ ? 0 : orbit.active();
     const double since = std::fmod(f.t, SourceOrbit::period);
@@ -736,32 +832,32 @@ void OnboardingStage::paintSource(QPainter& painter, const Frame& f) const {
     const bool resting = reduce_ || n < 2 || RenderMode::active();
     const double k = resting ? 1 : curve.valueForProgress(std::min(1.0, since / 0.55));
     const QColor ink = Ink::color(InkLevel::Primary, f.scheme);
-    const auto label = [&](QPainter& p, int at, double dy) {
+    const double ratio = Symbols::targetRatio(painter);
+    const auto label = [&](int at) -> const QImage& {
         const MusicSource& s = list.at(at);
-        const double w = iconWidth + 5 + std::ceil(metrics.horizontalAdvance(s.name));
-        const double x = box.center().x() - w / 2;
-        const double cy = box.center().y() + dy;
-        const QRectF iconBox(x, cy - iconWidth / 2, iconWidth, iconWidth);
-        if (apps)
-            p.drawPixmap(iconBox, s.icon.pixmap(QSize(14, 14), Symbols::targetRatio(p)), QRectF());
-        else
-            BundleIcon::paint(p, iconBox, s.bundleIcon, ink);
-        p.setFont(font);
-        p.setPen(ink);
-        p.drawText(QRectF(iconBox.right() + 5, cy - lineHeight / 2, w, lineHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter, s.name);
+        const QSizeF line(iconWidth + 5 + std::ceil(metrics.horizontalAdvance(s.name)), lineHeight);
+        const QString key = QStringLiteral("source") + QChar(0) + s.name + QChar(0) + s.bundleIcon +
+                            QString::number(s.icon.cacheKey()) + QChar(0) + QString::number(int(f.scheme));
+        return picture(key, line, ratio, [&](QPainter& p, const QRectF& r) {
+            const QRectF iconBox(r.left(), r.center().y() - iconWidth / 2, iconWidth, iconWidth);
+            if (apps)
+                p.drawPixmap(iconBox, s.icon.pixmap(QSize(14, 14), ratio), QRectF());
+            else
+                BundleIcon::paint(p, iconBox, s.bundleIcon, ink);
+            p.setFont(font);
+            p.setPen(ink);
+            p.drawText(QRectF(iconBox.right() + 5, r.top(), r.width(), r.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, s.name);
+        });
     };
     drawSoft(painter, box, f.layout.source, BlurFade::blurAt(f.layout.source), [&](QPainter& p) {
         fillCapsule(p, box, Ink::primary(f.scheme, 0.08));
-        QPainterPath clip;
-        clip.addRoundedRect(box, box.height() / 2, box.height() / 2);
-        p.setClipPath(clip, Qt::IntersectClip);
-        if (k < 1) {
-            const int previous = (index + n - 1) % n;
-            const QRectF old = box.translated(0, -10 * k);
-            drawSoft(p, old, 1 - k, BlurFade::blurAt(1 - k),
-                     [&](QPainter& q) { label(q, previous, -10 * k); });
-        }
-        drawSoft(p, box, k, BlurFade::blurAt(k), [&](QPainter& q) { label(q, index, 10 * (1 - k)); });
+        // The names slide within the capsule's band (a rectangle clips much faster than the
+        // capsule's outline, and the names never reach its round ends).
+        p.setClipRect(box, Qt::IntersectClip);
+        if (k < 1)
+            drawPicture(p, label((index + n - 1) % n), centre + QPointF(0, -10 * k), 1 - k,
+                        BlurFade::blurAt(1 - k));
+        drawPicture(p, label(index), centre + QPointF(0, 10 * (1 - k)), k, BlurFade::blurAt(k));
     });
 }

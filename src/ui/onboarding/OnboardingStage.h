@@ -2,16 +2,20 @@
 
 #include "core/Clock.h"
 #include "ui/kit/FrameBeat.h"
+#include "ui/kit/Ink.h"
 #include "ui/onboarding/MusicSources.h"
 
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointF>
 #include <QSizeF>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class BlurFade;
 class HotKeyButton;
@@ -122,8 +126,9 @@ private:
     void stampChips();
     const QImage& iconImage(int index, double ratio);
 
-    void paintRipples(QPainter& painter, const Frame& f) const;
-    void paintChips(QPainter& painter, const Frame& f) const;
+    void paintRipples(QPainter& painter, const Frame& f);
+    void paintChips(QPainter& painter, const Frame& f);
+    const QImage& chipImage(const QString& label, const QString& symbol, Scheme scheme, double ratio);
     void paintHotKeyGroup(QPainter& painter, const Frame& f) const;
     void paintOrbit(QPainter& painter, const Frame& f, bool front);
     void paintNote(QPainter& painter, const Frame& f) const;
@@ -131,6 +136,10 @@ private:
     void paintNumber(QPainter& painter, const Frame& f) const;
     void paintBottomRow(QPainter& painter, const Frame& f) const;
     void paintSource(QPainter& painter, const Frame& f) const;
+    const QImage& picture(const QString& key, const QSizeF& size, double ratio,
+                          const std::function<void(QPainter&, const QRectF&)>& paint) const;
+    static void drawPicture(QPainter& painter, const QImage& image, const QPointF& centre, double opacity,
+                            double blur);
 
     int page_ = 0;
     QList<StageRoom> rooms_;
@@ -156,4 +165,10 @@ private:
     FrameBeat::Id beat_ = 0;
     QHash<int, QImage> icons_;
     double iconsRatio_ = 0;
+    QHash<QString, QImage> chipImages_;
+    mutable QHash<QString, QImage> pictures_;
+    QPixmap dot_;
+    double dotRatio_ = 0;
+    QColor dotInk_;
+    std::vector<QPainter::PixmapFragment> fragments_;
 };
