@@ -598,10 +598,7 @@ void OnboardingStage::paintChips(QPainter& painter, const Frame& f) {
         painter.translate(centre);
         painter.scale(scale, scale);
         const QRectF target(-size.width() / 2, -size.height() / 2, size.width(), size.height());
-        if (blur >= 0.05)
-            painter.drawImage(target, Blur::gaussian(image, blur * ratio));
-        else
-            painter.drawImage(target, image);
+        painter.drawImage(target, blur >= 0.25 ? blurred(image, blur) : image);
         painter.restore();
     }
 }
@@ -771,19 +768,29 @@ const QImage& OnboardingStage::picture(const QString& key, const QSizeF& size, d
     return *pictures_.insert(full, image);
 }
 
+// `image` blurred by `blur` points, in steps of half a point: each step of a picture is blurred
+// once and kept, so a name that swaps every 2.2 s costs no blur after its first swap.
+const QImage& OnboardingStage::blurred(const QImage& image, double blur) const {
+    const int steps = std::max(1, int(std::lround(blur * 2)));
+    const QString key = QString::number(image.cacheKey()) + QLatin1Char('/') + QString::number(steps);
+    const auto cached = blurredPictures_.constFind(key);
+    if (cached != blurredPictures_.constEnd())
+        return *cached;
+    if (blurredPictures_.size() > 96)
+        blurredPictures_.clear();
+    return *blurredPictures_.insert(key, Blur::gaussian(image, steps / 2.0 * image.devicePixelRatio()));
+}
+
 // Draws a picture centred on `centre` at `opacity`, blurred by `blur` points.
 void OnboardingStage::drawPicture(QPainter& painter, const QImage& image, const QPointF& centre,
-                                  double opacity, double blur) {
+                                  double opacity, double blur) const {
     if (opacity <= 0.001)
         return;
     const QSizeF size = image.deviceIndependentSize();
     const QRectF target(centre - QPointF(size.width(), size.height()) / 2, size);
     painter.save();
     painter.setOpacity(painter.opacity() * std::min(1.0, opacity));
-    if (blur >= 0.05)
-        painter.drawImage(target, Blur::gaussian(image, blur * image.devicePixelRatio()));
-    else
-        painter.drawImage(target, image);
+    painter.drawImage(target, blur >= 0.25 ? blurred(image, blur) : image);
     painter.restore();
 }
 

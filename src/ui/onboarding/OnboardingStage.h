@@ -138,8 +138,9 @@ private:
     void paintSource(QPainter& painter, const Frame& f) const;
     const QImage& picture(const QString& key, const QSizeF& size, double ratio,
                           const std::function<void(QPainter&, const QRectF&)>& paint) const;
-    static void drawPicture(QPainter& painter, const QImage& image, const QPointF& centre, double opacity,
-                            double blur);
+    void drawPicture(QPainter& painter, const QImage& image, const QPointF& centre, double opacity,
+                     double blur) const;
+    const QImage& blurred(const QImage& image, double blur) const;
 
     int page_ = 0;
     QList<StageRoom> rooms_;
@@ -167,6 +168,7 @@ private:
     double iconsRatio_ = 0;
     QHash<QString, QImage> chipImages_;
     mutable QHash<QString, QImage> pictures_;
+    mutable QHash<QString, QImage> blurredPictures_;
     QPixmap dot_;
     double dotRatio_ = 0;
     QColor dotInk_;
