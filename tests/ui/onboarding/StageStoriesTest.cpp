@@ -135,6 +135,9 @@ TEST(SourceOrbitTiming, ActiveNotePopAndPulse) {
     for (int step = 0; step < 6; ++step)
         EXPECT_EQ((SourceOrbit{P * (k + step) + 0.01, 3, false}.active()), (int(k) + step) % 3);
     EXPECT_EQ((SourceOrbit{P * k + 0.5, 0, false}.active()), 0);
+    // A clock before its reference date still names one of the apps (it indexes the list).
+    for (const double t : {-0.5, -2.3, -7.0})
+        EXPECT_EQ((SourceOrbit{t, 3, false}.active()), (3 - int(std::trunc(-t / P)) % 3) % 3) << t;
     // The note flies for 0.12 < f < 0.5 only, ease-in-out.
     const auto orbit = [&](double f, int count = 3, bool still = false) {
         return SourceOrbit{P * (k + f), count, still};

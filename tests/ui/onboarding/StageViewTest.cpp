@@ -11,6 +11,7 @@
 #include "ui/onboarding/ShortcutStory.h"
 #include "ui/onboarding/StageClock.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -68,6 +69,28 @@ TEST_F(StageView, PageChangeMovesTheMarkAlongTheStageCurve) {
     const QPointF turned = stage.layout().markCentre;
     time.advance(1ms);
     EXPECT_LT((stage.layout().markCentre - turned).manhattanLength(), 1);
+}
+
+// The page changes as a user sees them, written to be looked at: each change at a quarter, half
+// and three quarters of its 0.7 s.
+TEST_F(StageView, PageChangesDrawnMidway) {
+    const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR "/onboarding-stage");
+    QDir().mkpath(folder);
+    stage.setRooms({{QStringLiteral("R1"), QStringLiteral("Küche"), QStringLiteral("Era 100")}});
+    show();
+    time.advance(3s);
+    for (const int page : {1, 2, 3, 0}) {
+        stage.setPage(page);
+        for (int step = 1; step <= 3; ++step) {
+            time.advance(175ms);
+            QImage image(QSize(360, 150) * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(stage.palette().window().color());
+            stage.render(&image, {}, {}, QWidget::DrawChildren);
+            ASSERT_TRUE(image.save(QStringLiteral("%1/change-to-%2-%3.png").arg(folder).arg(page).arg(step)));
+        }
+        time.advance(1s);
+    }
 }
 
 TEST_F(StageView, FrameBeatOnlyWhileShownAndMoving) {
