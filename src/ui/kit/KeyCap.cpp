@@ -73,6 +73,28 @@ QSizeF KeyCap::faceSize() const {
     return QSizeF(w, h);
 }
 
+QSizeF KeyCap::sizeFor(const QString& text, const QFont& font, std::optional<double> width) {
+    const QFontMetricsF metrics(font);
+    const double w = width ? *width : std::max(minimumFace, metrics.horizontalAdvance(text));
+    const double h = std::max(minimumFace, metrics.height());
+    return QSizeF(w + 2 * padX, h + 2 * padY);
+}
+
+void KeyCap::paintText(QPainter& painter, const QRectF& box, const QString& text, const QFont& font,
+                       double fill, double face, Scheme scheme) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 5, 5);
+    painter.fillPath(shape, Ink::primary(scheme, fill));
+    const QRectF inner = box.adjusted(padX, padY, -padX, -padY);
+    painter.setClipRect(inner.adjusted(-1, -1, 1, 1)); // a face wider than a fixed width is cut
+    painter.setFont(font);
+    painter.setPen(Ink::primary(scheme, face));
+    painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.restore();
+}
+
 QSize KeyCap::sizeHint() const {
     const QSizeF face = faceSize();
     const double w = width_ ? *width_ : std::max(minimumFace, face.width());

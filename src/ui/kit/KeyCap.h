@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ui/kit/Ink.h"
+
 #include <QStringList>
 #include <QWidget>
 
 #include <optional>
 
+class QPainter;
 class QVariantAnimation;
 
 // A drawn key cap: a text ("A", "esc", "1–9") or a row of symbols ("command" and
@@ -30,6 +33,12 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // A text cap drawn by hand (by a view that scales or presses caps itself) in another face
+    // `font`: its size, and the cap filling `box` with the fill and face at these opacities.
+    static QSizeF sizeFor(const QString& text, const QFont& font, std::optional<double> width);
+    static void paintText(QPainter& painter, const QRectF& box, const QString& text, const QFont& font,
+                          double fill, double face, Scheme scheme);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,142 @@
+// The onboarding stage as render mode draws it: a pure function of the render clock. Every page
+// in both schemes at several instants goes to build/artifacts/onboarding-stage/ to be looked at.
+#include "core/RenderMode.h"
+#include "ui/kit/Ink.h"
+#include "ui/onboarding/OnboardingStage.h"
+#include "ui/onboarding/StageClock.h"
+#include "ui/onboarding/VolumeStory.h"
+
+#include <QDir>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr QSize stageSize(352, 150); // the panel's column less the onboarding's insets
+
+QImage draw(OnboardingStage& stage, double time, double ratio = 2) {
+    RenderMode::setTime(time);
+    QImage image(stageSize * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    // On the onboarding tile: the window with the tile's fill.
+    image.fill(stage.palette().window().color());
+    QPainter(&image).fillRect(QRectF(QPointF(), QSizeF(stageSize)), Ink::primary(Ink::scheme(&stage), 0.06));
+    stage.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+QList<StageRoom> rooms(int n) {
+    static const char* names[] = {"Wohnzimmer",    "Küche",    "Bad",  "Schlafzimmer",
+                                  "Arbeitszimmer", "Terrasse", "Flur", "Keller"};
+    static const char* models[] = {"Arc", "Era 100", "One SL", "Era 100", "Five", "Move", "", "Sub"};
+    QList<StageRoom> out;
+    for (int i = 0; i < n; ++i)
+        out.append({QStringLiteral("R%1").arg(i), QString::fromUtf8(names[i % 8]),
+                    QString::fromUtf8(models[i % 8])});
+    return out;
+}
+
+// A stand-in app icon: a green disc with a light bar.
+QIcon fakeIcon() {
+    QPixmap pixmap(68, 68);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(30, 185, 84));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(2, 2, 64, 64));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(18, 30, 32, 8), 4, 4);
+    return QIcon(pixmap);
+}
+
+class StageRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RenderMode::setActive(); }
+    void TearDown() override { RenderMode::setTime(0); }
+};
+
+TEST_F(StageRender, EveryPageInBothSchemesAtSeveralInstants) {
+    const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR "/onboarding-stage");
+    QDir().mkpath(folder);
+    struct Scene {
+        QString name;
+        int page;
+        int rooms;
+        bool apps;
+        bool reduce;
+    };
+    const Scene scenes[] = {
+        {QStringLiteral("page0-search"), 0, 0, false, false},
+        {QStringLiteral("page0-rooms"), 0, 8, false, false},
+        {QStringLiteral("page1-fallback"), 1, 0, false, false},
+        {QStringLiteral("page1-apps"), 1, 0, true, false},
+        {QStringLiteral("page2"), 2, 0, false, false},
+        {QStringLiteral("page3"), 3, 0, false, false},
+        {QStringLiteral("page3-still"), 3, 0, false, true},
+    };
+    const double instants[] = {0.5, 1.0, 1.8, 3.2};
+    for (const Scheme scheme : {Scheme::Light, Scheme::Dark}) {
+        for (const Scene& scene : scenes) {
+            OnboardingStage stage;
+            stage.setPalette(Ink::palette(scheme));
+            stage.resize(stageSize);
+            QList<MusicSource> apps;
+            if (scene.apps)
+                apps = {{QStringLiteral("Spotify"), fakeIcon(), {}},
+                        {QStringLiteral("Radio"), fakeIcon(), {}},
+                        {QStringLiteral("Podcasts"), fakeIcon(), {}}};
+            stage.setSources(apps);
+            stage.setShortcut(QStringLiteral("Ctrl+Alt+S"), false);
+            stage.setRooms(rooms(scene.rooms));
+            stage.setReduceMotion(scene.reduce);
+            stage.setPage(scene.page);
+            for (const double t : instants) {
+                const QImage image = draw(stage, t);
+                const QString file = QStringLiteral("%1/%2-%3-%4.png")
+                                         .arg(folder, scene.name, scheme == Scheme::Dark ? u"dark" : u"light")
+                                         .arg(int(t * 10), 2, 10, QLatin1Char('0'));
+                ASSERT_TRUE(image.save(file)) << file.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(StageRender, SameInstantSamePicture) {
+    for (const int page : {0, 1, 2, 3}) {
+        OnboardingStage stage;
+        stage.setPalette(Ink::palette(Scheme::Light));
+        stage.resize(stageSize);
+        stage.setSources({});
+        stage.setRooms(rooms(4));
+        stage.setShortcut(QStringLiteral("Ctrl+Alt+S"), false);
+        stage.setPage(page);
+        const QImage first = draw(stage, 1.37);
+        draw(stage, 2.9);
+        EXPECT_EQ(draw(stage, 1.37), first) << page;
+        EXPECT_NE(draw(stage, 0.37), first) << page; // and it does move
+    }
+}
+
+// The volume page shows the story's level: the fill reaches 22 + 128·√(level/100) points from
+// the track's left end and no further.
+TEST_F(StageRender, VolumeFillShowsTheLevel) {
+    OnboardingStage stage;
+    stage.setPalette(Ink::palette(Scheme::Light));
+    stage.resize(stageSize);
+    stage.setPage(3);
+    const double left = stageSize.width() / 2.0 - 112;
+    const double y = stageSize.height() / 2.0;
+    for (const double t : {0.2, 1.0, 2.2, 3.4}) {
+        RenderMode::setTime(t);
+        const VolumeStory story{StageClock::now(), true};
+        const double fill = OnboardingStage::fillWidth(story.shownLevel());
+        const QImage image = draw(stage, t, 1);
+        const auto darkness = [&](double x) { return 255 - qGray(image.pixel(int(x), int(y))); };
+        EXPECT_GT(darkness(left + fill - 4), 150) << t << " level " << story.level();
+        EXPECT_LT(darkness(left + fill + 4), 60) << t << " level " << story.level();
+    }
+}
+
+} // namespace

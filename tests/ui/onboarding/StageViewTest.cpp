@@ -1,0 +1,215 @@
+// The live onboarding stage on the manual clock: page changes move every element together,
+// the frame beat runs only while something moves on a shown stage, and the hot-key button,
+// chips and level number behave as a user sees them.
+#include "core/Texts.h"
+#include "support/ManualTime.h"
+#include "support/PointerEvents.h"
+#include "ui/kit/FrameBeat.h"
+#include "ui/kit/Ink.h"
+#include "ui/onboarding/HotKeyButton.h"
+#include "ui/onboarding/OnboardingStage.h"
+#include "ui/onboarding/ShortcutStory.h"
+#include "ui/onboarding/StageClock.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class StageView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        stage.setPalette(Ink::palette(Scheme::Light));
+        stage.setSources({});
+        stage.resize(360, 150);
+        stage.setShortcut(QStringLiteral("Ctrl+Alt+S"), false);
+    }
+    void show() {
+        stage.show();
+        time.settle();
+    }
+
+    test::ManualTime time;
+    OnboardingStage stage;
+};
+
+TEST_F(StageView, PageChangeMovesTheMarkAlongTheStageCurve) {
+    show();
+    EXPECT_EQ(stage.layout().markCentre, QPointF(180, 75));
+    stage.setPage(2);
+    EXPECT_EQ(stage.layout().markCentre, QPointF(180, 75)); // nothing moved yet
+    time.advance(350ms);
+    const OnboardingStage::Layout mid = stage.layout();
+    EXPECT_GT(mid.markCentre.x(), 180);
+    EXPECT_LT(mid.markCentre.x(), 0.74 * 360);
+    EXPECT_GT(mid.markSize.width(), 13);
+    EXPECT_LT(mid.markSize.width(), 46);
+    EXPECT_GT(mid.hotKey, 0);
+    EXPECT_LT(mid.ripples, 1);
+    time.advance(360ms);
+    const OnboardingStage::Layout end = stage.layout();
+    EXPECT_EQ(end.markCentre, QPointF(std::min(360 - 84.0, 0.74 * 360), 13));
+    EXPECT_EQ(end.markSize, QSizeF(13, 13));
+    EXPECT_EQ(end.hotKey, 1);
+    EXPECT_EQ(end.ripples, 0);
+    // The bottom row changes faster: the hot-key button is fully there after 0.45 s.
+    stage.setPage(0);
+    time.advance(460ms);
+    EXPECT_EQ(stage.layout().button, 0);
+    EXPECT_GT(stage.layout().hotKey, 0);
+    // A change during a change starts from where things stand.
+    stage.setPage(3);
+    time.advance(100ms);
+    stage.setPage(1);
+    const QPointF turned = stage.layout().markCentre;
+    time.advance(1ms);
+    EXPECT_LT((stage.layout().markCentre - turned).manhattanLength(), 1);
+}
+
+// The page changes as a user sees them, written to be looked at: each change at a quarter, half
+// and three quarters of its 0.7 s.
+TEST_F(StageView, PageChangesDrawnMidway) {
+    const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR "/onboarding-stage");
+    QDir().mkpath(folder);
+    stage.setRooms({{QStringLiteral("R1"), QStringLiteral("Küche"), QStringLiteral("Era 100")}});
+    show();
+    time.advance(3s);
+    for (const int page : {1, 2, 3, 0}) {
+        stage.setPage(page);
+        for (int step = 1; step <= 3; ++step) {
+            time.advance(175ms);
+            QImage image(QSize(360, 150) * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(stage.palette().window().color());
+            stage.render(&image, {}, {}, QWidget::DrawChildren);
+            ASSERT_TRUE(image.save(QStringLiteral("%1/change-to-%2-%3.png").arg(folder).arg(page).arg(step)));
+        }
+        time.advance(1s);
+    }
+}
+
+TEST_F(StageView, FrameBeatOnlyWhileShownAndMoving) {
+    EXPECT_FALSE(stage.animating()); // not shown
+    show();
+    EXPECT_TRUE(stage.animating()); // ripples on page 0
+    stage.hide();
+    EXPECT_FALSE(stage.animating());
+    EXPECT_EQ(FrameBeat::listeners(), 0);
+    show();
+    stage.setReduceMotion(true);
+    EXPECT_TRUE(stage.animating()); // the change itself still plays
+    time.advance(1500ms);
+    EXPECT_FALSE(stage.animating()); // page 0 with reduce motion and no chips stands still
+    struct Case {
+        int page;
+        bool reduce;
+        bool recording;
+        bool moves;
+    };
+    const Case cases[] = {
+        {1, false, false, true}, {1, true, false, false}, {2, false, false, true},  {2, false, true, false},
+        {3, false, false, true}, {3, true, false, false}, {5, false, false, false},
+    };
+    for (const Case& c : cases) {
+        stage.setReduceMotion(c.reduce);
+        stage.setShortcut(QStringLiteral("Ctrl+Alt+S"), c.recording);
+        stage.setPage(c.page);
+        time.advance(1500ms);
+        EXPECT_EQ(stage.animating(), c.moves) << c.page << c.reduce << c.recording;
+    }
+}
+
+TEST_F(StageView, ChipsSpringInAfterTheirDelaysOnceShown) {
+    stage.setRooms({{QStringLiteral("R1"), QStringLiteral("Küche"), QStringLiteral("Era 100")},
+                    {QStringLiteral("R2"), QStringLiteral("Bad"), {}}});
+    time.advance(3s);
+    EXPECT_EQ(stage.chipProgress(0, QStringLiteral("R1")), 0); // hidden: not yet in view
+    show();
+    time.advance(600ms);
+    EXPECT_NEAR(stage.chipProgress(0, QStringLiteral("R1")), 0, 1e-9);
+    time.advance(100ms);
+    EXPECT_NEAR(stage.chipProgress(0, QStringLiteral("R1")), 0.375, 0.01);
+    EXPECT_EQ(stage.chipProgress(1, QStringLiteral("R2")), 0);
+    time.advance(2s);
+    EXPECT_NEAR(stage.chipProgress(1, QStringLiteral("R2")), 1, 0.001);
+    // A room found later springs in from its own moment.
+    stage.setRooms({{QStringLiteral("R1"), QStringLiteral("Küche"), {}},
+                    {QStringLiteral("R2"), QStringLiteral("Bad"), {}},
+                    {QStringLiteral("R3"), QStringLiteral("Flur"), {}}});
+    EXPECT_EQ(stage.chipProgress(2, QStringLiteral("R3")), 0);
+    EXPECT_NEAR(stage.chipProgress(0, QStringLiteral("R1")), 1, 0.001);
+    // The searching pill leaves once rooms exist, and comes back when none are left.
+    EXPECT_EQ(stage.layout().pill, 0);
+    stage.setRooms({});
+    time.advance(500ms);
+    EXPECT_EQ(stage.layout().pill, 1);
+}
+
+TEST_F(StageView, LevelNumberFadesInAfterTheMarkBecameTheFill) {
+    show();
+    stage.setPage(3);
+    time.advance(540ms);
+    EXPECT_EQ(stage.numberOpacity(), 0);
+    time.advance(160ms); // 0.7 s: half-way through its 0.3 s
+    EXPECT_GT(stage.numberOpacity(), 0.5);
+    EXPECT_LT(stage.numberOpacity(), 1);
+    time.advance(200ms);
+    EXPECT_EQ(stage.numberOpacity(), 1);
+    stage.setPage(2);
+    time.advance(130ms);
+    EXPECT_EQ(stage.numberOpacity(), 0);
+}
+
+TEST_F(StageView, HotKeyButtonRecordsAndShowsTheShortcut) {
+    show();
+    stage.setPage(2);
+    time.advance(800ms);
+    HotKeyButton* button = stage.hotKeyButton();
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->keys(),
+              (QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("S")}));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Ctrl+Alt+S"));
+    EXPECT_EQ(HotKeyButton::capWidth(QStringLiteral("S")), 14);
+    EXPECT_FALSE(HotKeyButton::capWidth(QStringLiteral("F12")));
+    QSignalSpy record(&stage, &OnboardingStage::recordRequested);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_EQ(record.size(), 1);
+    stage.setShortcut(QStringLiteral("Ctrl+Alt+S"), true);
+    EXPECT_TRUE(button->recording());
+    EXPECT_EQ(button->accessibleName(), L(QStringLiteral("Taste drücken …")));
+    stage.setShortcut(QStringLiteral("Shift+F12"), false);
+    EXPECT_EQ(button->keys(), (QStringList{QStringLiteral("Shift"), QStringLiteral("F12")}));
+    // Hovering lights every cap, whatever the story.
+    EXPECT_FALSE(button->capHighlighted(0) && button->capHighlighted(1));
+    test::enter(button);
+    EXPECT_TRUE(button->capHighlighted(0));
+    EXPECT_TRUE(button->capHighlighted(1));
+    test::leave(button);
+    // Away from the hot-key page the button fades and takes no clicks.
+    stage.setPage(3);
+    time.advance(500ms);
+    EXPECT_FALSE(button->isVisible());
+}
+
+TEST_F(StageView, EnteringTheHotKeyPageRestartsItsStory) {
+    show();
+    ShortcutStory::start = 0;
+    stage.setPage(2);
+    const double entered = ShortcutStory::start;
+    EXPECT_NEAR(entered, StageClock::now(), 1e-3);
+    time.advance(5s);
+    stage.setPage(3);
+    EXPECT_EQ(ShortcutStory::start, entered);
+    stage.setPage(2);
+    EXPECT_NEAR(ShortcutStory::start, entered + 5, 1e-3);
+    // Within the lead-in nothing is pressed.
+    time.advance(700ms);
+    EXPECT_EQ((ShortcutStory{StageClock::now(), 3, true}.key(0)), 0);
+}
+
+} // namespace
