@@ -25,6 +25,7 @@ class LoginRegistration;
 class Panel;
 class PanelView;
 class QKeyEvent;
+class QWidget;
 class SettingsStore;
 class Support;
 class TrayItem;
@@ -113,6 +114,8 @@ private:
     void followPlayingState();
     void createHotKey();
     void buildRootView();
+    // The first-run pages, wired to the keys, the hot key and the firewall probe.
+    QWidget* makeOnboarding(QWidget* parent);
     void installHealthCallbacks();
     void createPanel();
     void installEditingMonitor();

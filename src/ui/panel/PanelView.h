@@ -58,6 +58,10 @@ public:
     Content content() const { return content_; }
     NowPlaying* nowPlaying() const { return nowPlaying_; }
     PlayingWaves* waves() const { return waves_; }
+    // The waves behind the onboarding tile (playing on its music page); null after onboarding.
+    PlayingWaves* onboardingWaves() const { return onboardingWaves_; }
+    // How opaque the view is drawn now: its fade with the panel's presence.
+    double opacity() const { return opacity_; }
     RoomList* roomList() const { return roomList_; }
     QWidget* groupColumn() const { return groupColumn_; }
     ErrorBanner* errorBanner() const { return errorBanner_; }
@@ -94,6 +98,7 @@ private:
     void updateGroupColumn();
     void updatePresence(bool animated);
     void updatePopover();
+    void updateOnboardingWaves();
     void checkHealthOnChange();
     void swapContent(QWidget* fresh, Content kind, bool animateIn, bool animateOut);
     void scheduleReport();
@@ -125,6 +130,7 @@ private:
     QPointer<QWidget> groupColumn_;
     QPointer<NowPlaying> nowPlaying_;
     QPointer<PlayingWaves> waves_;
+    QPointer<PlayingWaves> onboardingWaves_;
     QPointer<RoomList> roomList_;
     // The presence fade; only there while the view is not fully shown. Watched, since the
     // widget owns it and drops it when another effect is set.
