@@ -441,7 +441,7 @@ TEST_F(Flow, DrawsEveryPageInBothSchemes) {
             }
             if (page == 3) {
                 keys = true;
-                time.advance(1100ms);
+                time.advance(1500ms);
                 draw(u"page-3-keys-held"_s);
             }
             delete onboarding;
