@@ -16,6 +16,7 @@
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/panel/PanelView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -50,7 +51,7 @@ void drawFrame(QWidget& widget) {
 
 // One round: the panel on the onboarding, the four pages, "Fertig", the panel on the rooms.
 // Returns the resident memory while the last page showed.
-double round(test::ManualTime& time) {
+double walkThrough(test::ManualTime& time) {
     TempSettings settings;
     Household household(*settings, QList<SpeakerGroup>{}, QMap<QString, QString>{});
     KeyboardFocus focus;
@@ -96,14 +97,14 @@ double round(test::ManualTime& time) {
 
 void leaveFreesMemory(benchmark::State& state) {
     test::ManualTime time;
-    round(time); // warms the shared caches
+    walkThrough(time); // warms the shared caches
     for (auto _ : state) {
         const double before = residentMB();
-        const double held = round(time);
+        const double held = walkThrough(time);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const double after = residentMB();
         for (int i = 0; i < 9; ++i)
-            round(time);
+            walkThrough(time);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const double afterTen = residentMB();
         state.counters["beforeMB"] = before;

@@ -485,84 +485,87 @@ void OnboardingView::updatePermissions(bool animated) {
     Block* block = block_;
     if (!block)
         return;
-    const bool rooms = hasRooms();
-    if (block->content() == 0) {
-        if (!block->hint) {
-            auto* place = new QWidget(block);
-            auto* grid = new QGridLayout(place);
-            grid->setContentsMargins(0, 0, 0, 0);
-            auto* hint = new QLabel(
-                L(QStringLiteral(
-                    "Die Firewall dieses Computers kann die Suche blockieren: bitte mDNS erlauben.")),
-                place);
-            hint->setFont(Type::font(TextStyle::Caption));
-            hint->setAlignment(Qt::AlignHCenter);
-            // Longer than one line in the panel's width: it wraps rather than shrinks.
-            hint->setWordWrap(true);
-            hint->setAccessibleName(hint->text());
-            grid->addWidget(hint, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
-            block->hint = hint;
-            block->hintFade = new Fader(hint);
-            if (environment_.openNetworkSettings) {
-                auto* link = new LinkButton(L(QStringLiteral("Einstellungen öffnen")), place);
-                connect(link, &QAbstractButton::clicked, this, [this] {
-                    if (linkShown(hasRooms(), searchedLong()))
-                        environment_.openNetworkSettings();
-                });
-                grid->addWidget(link, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
-                block->link = link;
-                block->linkFade = new Fader(link);
-            }
-            block->column()->addWidget(place);
-            block->applyScheme();
-        }
-        const bool hint = hintShown(firewallOn_, rooms, searchedLong());
-        const bool link = linkShown(rooms, searchedLong());
-        block->hintFade->fadeTo(hint ? 1 : 0, animated ? hintChange : 0ms);
-        if (block->link) {
-            block->link->setAttribute(Qt::WA_TransparentForMouseEvents, !link);
-            block->link->setEnabled(link);
-            block->linkFade->fadeTo(link ? 1 : 0, animated ? hintChange : 0ms);
-        }
-        return;
-    }
-    if (block->content() != lastPage || RenderMode::active()) {
+    if (block->content() == 0)
+        updateNetworkHint(*block, animated);
+    else if (block->content() == lastPage && !RenderMode::active())
+        updateAccessStep(*block, animated);
+    else
         block->applyScheme();
-        return;
+}
+
+// Page 0: the firewall hint and the settings link in one place, at most one of them shown.
+void OnboardingView::updateNetworkHint(Block& block, bool animated) {
+    if (!block.hint) {
+        auto* place = new QWidget(&block);
+        auto* grid = new QGridLayout(place);
+        grid->setContentsMargins(0, 0, 0, 0);
+        auto* hint =
+            new QLabel(L(QStringLiteral(
+                           "Die Firewall dieses Computers kann die Suche blockieren: bitte mDNS erlauben.")),
+                       place);
+        hint->setFont(Type::font(TextStyle::Caption));
+        hint->setAlignment(Qt::AlignHCenter);
+        // Longer than one line in the panel's width: it wraps rather than shrinks.
+        hint->setWordWrap(true);
+        hint->setAccessibleName(hint->text());
+        grid->addWidget(hint, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
+        block.hint = hint;
+        block.hintFade = new Fader(hint);
+        if (environment_.openNetworkSettings) {
+            auto* link = new LinkButton(L(QStringLiteral("Einstellungen öffnen")), place);
+            connect(link, &QAbstractButton::clicked, this, [this] {
+                if (linkShown(hasRooms(), searchedLong()))
+                    environment_.openNetworkSettings();
+            });
+            grid->addWidget(link, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
+            block.link = link;
+            block.linkFade = new Fader(link);
+        }
+        block.column()->addWidget(place);
+        block.applyScheme();
     }
+    const bool rooms = hasRooms();
+    const auto duration = animated ? hintChange : 0ms;
+    block.hintFade->fadeTo(hintShown(firewallOn_, rooms, searchedLong()) ? 1 : 0, duration);
+    if (block.link) {
+        const bool link = linkShown(rooms, searchedLong());
+        // Hidden, it takes no click.
+        block.link->setAttribute(Qt::WA_TransparentForMouseEvents, !link);
+        block.link->setEnabled(link);
+        block.linkFade->fadeTo(link ? 1 : 0, duration);
+    }
+}
+
+// Page 3: the green row while the keys are held, else the access button; one blurs into the
+// other.
+void OnboardingView::updateAccessStep(Block& block, bool animated) {
     const bool wantRow = trusted_;
-    if (block->access && (wantRow == bool(block->trusted)))
+    if (block.access && (wantRow == bool(block.trusted)))
         return;
-    QWidget* fresh = nullptr;
+    auto* fresh = new QWidget(&block);
+    auto* layout = new QHBoxLayout(fresh);
+    layout->setContentsMargins(0, 4, 0, 0);
     if (wantRow) {
-        auto* rowPlace = new QWidget(block);
-        auto* layout = new QHBoxLayout(rowPlace);
-        layout->setContentsMargins(0, 4, 0, 0);
-        auto* row = new TrustedRow(rowPlace);
+        auto* row = new TrustedRow(fresh);
         layout->addWidget(row, 0, Qt::AlignHCenter);
-        block->trusted = row;
-        block->button = nullptr;
-        fresh = rowPlace;
+        block.trusted = row;
+        block.button = nullptr;
     } else {
-        auto* buttonPlace = new QWidget(block);
-        auto* layout = new QHBoxLayout(buttonPlace);
-        layout->setContentsMargins(0, 4, 0, 0);
-        auto* button = new PillButton(L(QStringLiteral("Zugriff erlauben")), buttonPlace);
+        auto* button = new PillButton(L(QStringLiteral("Zugriff erlauben")), fresh);
         connect(button, &QAbstractButton::clicked, this, &OnboardingView::pressAccess);
         layout->addWidget(button, 0, Qt::AlignHCenter);
-        block->button = button;
-        block->trusted = nullptr;
-        fresh = buttonPlace;
+        block.button = button;
+        block.trusted = nullptr;
     }
-    if (QPointer<QWidget> leaving = block->access) {
-        block->column()->removeWidget(leaving);
+    if (QPointer<QWidget> leaving = block.access) {
+        block.column()->removeWidget(leaving);
         leaving->hide();
         leaving->deleteLater();
     }
-    block->access = fresh;
-    block->column()->addWidget(fresh);
+    block.access = fresh;
+    block.column()->addWidget(fresh);
     fresh->show();
-    block->applyScheme();
+    block.applyScheme();
     if (animated)
         BlurFade::insert(fresh, 0, barChange, 0ms, Motion::panelCurve());
 }

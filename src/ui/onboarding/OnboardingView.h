@@ -116,6 +116,8 @@ private:
     void pageChanged();
     void updateRooms();
     void updatePermissions(bool animated);
+    void updateNetworkHint(Block& block, bool animated);
+    void updateAccessStep(Block& block, bool animated);
     void updateTrustPoll();
     void pollTrust();
     void pressNext();
