@@ -52,6 +52,7 @@ AppDelegate::AppDelegate(SettingsStore& settings, LoginRegistration& login, Hous
     : QObject(parent), settings_(settings), access_(std::move(access)), loginItem_(login) {}
 
 AppDelegate::~AppDelegate() {
+    ending_ = true;
     Clock::cancel(fadeTask_);
     if (qApp)
         qApp->removeEventFilter(this);
@@ -169,6 +170,11 @@ QWidget* AppDelegate::makeOnboarding(QWidget* parent) {
     environment.household = &household();
     environment.focus = &focus_;
     environment.store = &settings_;
+    // The pages leave the panel also when the program ends: that starts no search.
+    environment.startNetwork = [this] {
+        if (!ending_)
+            household().startNetwork();
+    };
     environment.panelShown = [this] {
         return panel_ && root_ && panel_->isVisible() && panel_->windowOpacity() * root_->opacity() > 0.9;
     };

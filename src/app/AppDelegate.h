@@ -161,6 +161,7 @@ private:
     Clock::Id fadeTask_ = 0;
     QRect lastAnchor_;
     bool terminated_ = false;
+    bool ending_ = false; // the destructor runs: the views going now start nothing
     // The keyboard control: grabs, hot key, volume keys and their display.
     KeyGrabber* injectedGrabber_ = nullptr;
     std::unique_ptr<X11KeyGrabber> ownGrabber_;

@@ -16,7 +16,7 @@ set -u
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 
 e2e_name=onboarding-e2e
-e2e_logs="first.log second.log third.log seed.log sim.out trayer.log"
+e2e_logs="state-first/tamber/tamber.log state-second/tamber/tamber.log state-third/tamber/tamber.log seed.log sim.out trayer.log"
 e2e_tools="trayer xdotool xwininfo import"
 # shellcheck source=e2e-common.sh
 . "$(dirname "$0")/e2e-common.sh"
@@ -46,21 +46,26 @@ before() {
     b=$(grep -n -m 1 -- "$3" "$1" | cut -d: -f1)
     [ -n "$a" ] && [ -n "$b" ] && [ "$a" -lt "$b" ]
 }
+# Starts the program with a state folder of its own; its log file is $tmp/state-NAME/tamber/tamber.log.
+start_tamber() {
+    XDG_STATE_HOME="$tmp/state-$1" "$tamber" >"$tmp/$1.out" 2>&1 &
+    app=$!
+    pids+=($app)
+    log="$tmp/state-$1/tamber/tamber.log"
+}
 setting() {
     python3 -c 'import json, sys; print(json.load(open(sys.argv[1])).get(sys.argv[2]))' \
         "$XDG_CONFIG_HOME/tamber/settings.json" "$1"
 }
 
 # --- 1. The first start with an empty settings folder.
-"$tamber" >"$tmp/first.log" 2>&1 &
-app=$!
-pids+=($app)
-wait_for "the onboarding" grep -q "The panel shows the onboarding" "$tmp/first.log"
+start_tamber first
+wait_for "the onboarding" grep -q "The panel shows the onboarding" "$log"
 wait_for "the panel to open by itself" sh -c "xdotool search --onlyvisible --name '^Tamber\$' >/dev/null 2>&1"
-wait_for "the search to start" grep -q "Starting the network side" "$tmp/first.log"
-before "$tmp/first.log" "Panel shown at" "Starting the network side" ||
+wait_for "the search to start" grep -q "Starting the network side" "$log"
+before "$log" "Panel shown at" "Starting the network side" ||
     fail "the search started before the panel was on screen"
-before "$tmp/first.log" "Panel shown at" "Onboarding starts the speaker search" ||
+before "$log" "Panel shown at" "Onboarding starts the speaker search" ||
     fail "the onboarding did not start the search after the panel showed"
 import -window root "$shots/e2e-first-start.png" || fail "no screenshot"
 stop "$app"
@@ -85,10 +90,8 @@ json.dump(settings, open(path, "w"))
 EOF
 
 # --- 2. Through the four pages with the mouse.
-"$tamber" >"$tmp/second.log" 2>&1 &
-app=$!
-pids+=($app)
-wait_for "the onboarding" grep -q "The panel shows the onboarding" "$tmp/second.log"
+start_tamber second
+wait_for "the onboarding" grep -q "The panel shows the onboarding" "$log"
 wait_for "the panel to open by itself" sh -c "xdotool search --onlyvisible --name '^Tamber\$' >/dev/null 2>&1"
 panel=$(panel_window)
 # The window settles at its content's size.
@@ -105,22 +108,20 @@ next_x=$((X + WIDTH - 8 - 12 - 4 - 15))
 next_y=$((Y + HEIGHT - 8 - 12 - 4 - 15))
 for page in 1 2 3; do
     xdotool mousemove "$next_x" "$next_y" click 1
-    wait_for "page $page" grep -q "Onboarding page $page" "$tmp/second.log"
+    wait_for "page $page" grep -q "Onboarding page $page" "$log"
     import -window root "$shots/e2e-page-$page.png" || fail "no screenshot"
 done
 xdotool mousemove "$next_x" "$next_y" click 1
-wait_for "the rooms after Fertig" grep -q "The panel shows the rooms" "$tmp/second.log"
+wait_for "the rooms after Fertig" grep -q "The panel shows the rooms" "$log"
 [ "$(setting onboarded)" = True ] || fail "Fertig did not store onboarded"
 import -window root "$shots/e2e-after-done.png" || fail "no screenshot"
 [ -n "$(panel_window)" ] || fail "the panel closed on Fertig"
 stop "$app"
 
 # --- A second start remembers: no onboarding, and the panel does not open by itself.
-"$tamber" >"$tmp/third.log" 2>&1 &
-app=$!
-pids+=($app)
-wait_for "the rooms" grep -q "The panel shows the rooms" "$tmp/third.log"
-wait_for "the search" grep -q "Starting the network side" "$tmp/third.log"
-grep -q "The panel shows the onboarding" "$tmp/third.log" && fail "the onboarding showed again"
+start_tamber third
+wait_for "the rooms" grep -q "The panel shows the rooms" "$log"
+wait_for "the search" grep -q "Starting the network side" "$log"
+grep -q "The panel shows the onboarding" "$log" && fail "the onboarding showed again"
 stop "$app"
 echo "PASS: first start on the onboarding, search after the panel, four pages to the rooms, remembered"

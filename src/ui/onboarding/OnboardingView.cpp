@@ -313,7 +313,6 @@ private:
 
 OnboardingView::OnboardingView(const OnboardingEnvironment& environment, QWidget* parent)
     : QWidget(parent), environment_(environment) {
-    setAccessibleName(L(QStringLiteral("Speaker finden")));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(inset, inset, inset, inset);
     column->setSpacing(spacing);
@@ -346,13 +345,13 @@ OnboardingView::OnboardingView(const OnboardingEnvironment& environment, QWidget
     column->addWidget(bar);
 
     trusted_ = environment_.keysTrusted && environment_.keysTrusted();
-    start_ = new OnboardingStart(
-        environment_.panelShown,
-        [household = QPointer<Household>(environment_.household)] {
+    auto startNetwork = environment_.startNetwork;
+    if (!startNetwork)
+        startNetwork = [household = QPointer<Household>(environment_.household)] {
             if (household)
                 household->startNetwork();
-        },
-        this);
+        };
+    start_ = new OnboardingStart(environment_.panelShown, std::move(startNetwork), this);
     connect(start_, &OnboardingStart::searchedLongChanged, this, [this] {
         if (block_)
             block_->setSubtitle(subtitle(page_, hasRooms(), searchedLong()), true);

@@ -26,6 +26,8 @@ struct OnboardingEnvironment {
     Household* household = nullptr; // the rooms found and their models; starts the search
     KeyboardFocus* focus = nullptr; // the page
     SettingsStore* store = nullptr; // the "onboarded" switch, written by "Fertig"
+    // Starts the speaker search; empty: the household's own start.
+    std::function<void()> startNetwork;
     // A visible panel window with opacity above 0.9; empty: never.
     std::function<bool()> panelShown;
     // Opens the desktop's network settings; empty where it has none (no link then).
