@@ -15,12 +15,15 @@
 #include "health/Support.h"
 #include "household/HouseholdKeys.h"
 #include "platform/DesktopEntries.h"
+#include "platform/FirewallProbe.h"
 #include "platform/SettingsStore.h"
 #include "platform/X11ClickMonitor.h"
 #include "platform/X11Compositing.h"
 #include "platform/X11KeyGrabber.h"
 #include "ui/kit/PanelState.h"
 #include "ui/kit/WindowWarmUp.h"
+#include "ui/onboarding/Onboarding.h"
+#include "ui/onboarding/OnboardingView.h"
 #include "ui/panel/PanelView.h"
 
 #include <QApplication>
@@ -56,6 +59,7 @@ AppDelegate::AppDelegate(SettingsStore& settings, LoginRegistration& login, Hous
     : QObject(parent), settings_(settings), access_(std::move(access)), loginItem_(login) {}
 
 AppDelegate::~AppDelegate() {
+    ending_ = true;
     Clock::cancel(fadeTask_);
     if (qApp)
         qApp->removeEventFilter(this);
@@ -73,6 +77,9 @@ Household& AppDelegate::household() {
 }
 
 void AppDelegate::start() {
+    // The firewall's state is probed once, in the background: the onboarding and the problem
+    // report read it.
+    Firewall::instance().on();
     createStatusItem();
     followPlayingState();
     createHotKey();
@@ -166,7 +173,59 @@ std::function<void()> networkSettingsOpener() {
     };
 }
 
+// The desktop's keyboard-shortcut settings, where one of the known panels is installed.
+std::function<void()> keySettingsOpener() {
+    static DesktopEntries applications;
+    const auto app =
+        applications.find({QStringLiteral("gnome-keyboard-panel.desktop"), QStringLiteral("kcm_keys.desktop"),
+                           QStringLiteral("xfce4-keyboard-settings.desktop")});
+    if (!app)
+        return {};
+    return [app = *app] {
+        if (!applications.launch(app))
+            qCWarning(logApp) << "could not start the keyboard settings" << app.id;
+    };
+}
+
 } // namespace
+
+QWidget* AppDelegate::makeOnboarding(QWidget* parent) {
+    OnboardingEnvironment environment;
+    environment.household = &household();
+    environment.focus = &focus_;
+    environment.store = &settings_;
+    // The pages leave the panel also when the program ends: that starts no search.
+    environment.startNetwork = [this] {
+        if (!ending_)
+            household().startNetwork();
+    };
+    environment.panelShown = [this] {
+        return panel_ && root_ && panel_->isVisible() && panel_->windowOpacity() * root_->opacity() > 0.9;
+    };
+    environment.openNetworkSettings = networkSettingsOpener();
+    environment.keysTrusted = [this] { return mediaKeys_ && mediaKeys_->trusted(); };
+    environment.askForKeys = [this] {
+        if (mediaKeys_)
+            mediaKeys_->ask();
+    };
+    environment.openKeySettings = keySettingsOpener();
+    auto* view = new OnboardingView(environment, parent);
+    view->setFirewallOn(Onboarding::firewallOn());
+    connect(&Firewall::instance(), &Firewall::known, view, [view](bool on) { view->setFirewallOn(on); });
+    const auto shortcut = [this, view] {
+        view->setShortcut(hotKey_->shortcut().label(), hotKey_->recording());
+    };
+    shortcut();
+    connect(hotKey_.get(), &HotKey::changed, view, shortcut);
+    connect(view, &OnboardingView::recordRequested, this,
+            [this] { hotKey_->setRecording(!hotKey_->recording()); });
+    connect(view, &OnboardingView::finished, this, [this] {
+        household().startNetwork();
+        if (root_)
+            root_->updateOnboarded();
+    });
+    return view;
+}
 
 void AppDelegate::buildRootView() {
     health_ = std::make_unique<HealthCheck>(&household(), settings_);
@@ -181,6 +240,7 @@ void AppDelegate::buildRootView() {
     environment.presence = &presence_;
     environment.store = &settings_;
     environment.openNetworkSettings = networkSettingsOpener();
+    environment.onboarding = [this](QWidget* parent) { return makeOnboarding(parent); };
     root_ = new PanelView(environment);
     connect(root_, &PanelView::sizeChanged, this, &AppDelegate::fit);
     connect(root_, &PanelView::quitRequested, qApp, &QCoreApplication::quit);
@@ -192,6 +252,10 @@ void AppDelegate::installHealthCallbacks() {
         support_->reportProblem(Support::Context::make(&household(), health_->report()));
     };
     footerSettings_->onOpenHealthWindow = [this] { openHealth(); };
+    support_->keysHeld = [this] {
+        return mediaKeys_ ? std::optional<bool>(mediaKeys_->trusted()) : std::nullopt;
+    };
+    support_->firewallOn = [] { return Firewall::instance().on(); };
     checkHealthIfStale = [this] { health_->checkIfStale(); };
 }
 

@@ -27,6 +27,7 @@ class LoginRegistration;
 class Panel;
 class PanelView;
 class QKeyEvent;
+class QWidget;
 class SettingsStore;
 class Support;
 class TrayItem;
@@ -130,6 +131,8 @@ private:
     void followPlayingState();
     void createHotKey();
     void buildRootView();
+    // The first-run pages, wired to the keys, the hot key and the firewall probe.
+    QWidget* makeOnboarding(QWidget* parent);
     void installHealthCallbacks();
     void createPanel();
     void installEditingMonitor();
@@ -189,6 +192,7 @@ private:
     Clock::Id fadeTask_ = 0;
     QRect lastAnchor_;
     bool terminated_ = false;
+    bool ending_ = false; // the destructor runs: the views going now start nothing
     // The keyboard control: grabs, hot key, volume keys and their display.
     KeyGrabber* injectedGrabber_ = nullptr;
     std::unique_ptr<X11KeyGrabber> ownGrabber_;

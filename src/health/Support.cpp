@@ -116,9 +116,6 @@ Support::SystemFacts Support::SystemFacts::current() {
                QLatin1Char(')');
     facts.hardware = hardwareModel();
     facts.language = QLocale::system().uiLanguages().value(0, QStringLiteral("?"));
-    // X11 needs no accessibility grant for the keys this program listens to.
-    facts.accessibilityTrusted = true;
-    facts.firewallOn = false;
     return facts;
 }
 
@@ -187,8 +184,15 @@ bool Support::compose(const QString& subject, const QString& intro, const Contex
     QPointer<Support> self(this);
     auto facts = env_.facts ? env_.facts : std::function<SystemFacts()>(&SystemFacts::current);
     auto log = env_.log ? env_.log : std::function<QString()>([] { return recentLog(); });
-    auto work = [self, facts, log, context, subject, intro, attachments] {
-        const QString info = systemInfo(context, facts());
+    const std::optional<bool> keys = keysHeld ? keysHeld() : std::nullopt;
+    const std::optional<bool> firewall = firewallOn ? firewallOn() : std::nullopt;
+    auto work = [self, facts, keys, firewall, log, context, subject, intro, attachments] {
+        SystemFacts known = facts();
+        if (keys)
+            known.accessibilityTrusted = keys;
+        if (firewall)
+            known.firewallOn = firewall;
+        const QString info = systemInfo(context, known);
         const QString text = log();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -287,10 +291,13 @@ QString Support::systemInfo(const Context& context, const SystemFacts& facts) {
     text += facts.os + QStringLiteral(", ") + facts.hardware + QStringLiteral(", ") + facts.language;
     text += QStringLiteral("\nSpeaker: ") +
             (context.speakers.isEmpty() ? QStringLiteral("keine gefunden") : speakerList(context.speakers));
+    const auto state = [](std::optional<bool> value, const QString& yes, const QString& no) {
+        return value ? (*value ? yes : no) : QStringLiteral("?");
+    };
     text += QStringLiteral("\nBedienungshilfen: ") +
-            (facts.accessibilityTrusted ? QStringLiteral("ja") : QStringLiteral("nein")) +
+            state(facts.accessibilityTrusted, QStringLiteral("ja"), QStringLiteral("nein")) +
             QStringLiteral(", Firewall: ") +
-            (facts.firewallOn ? QStringLiteral("an") : QStringLiteral("aus"));
+            state(facts.firewallOn, QStringLiteral("an"), QStringLiteral("aus"));
     if (context.health)
         text += QStringLiteral("\n\n--- Systemzustand ---\n") + *context.health;
     return text;

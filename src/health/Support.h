@@ -40,8 +40,9 @@ public:
         QString os;       // e.g. "Debian GNU/Linux 12 (bookworm) (Linux 6.1.0-18-amd64)"
         QString hardware; // e.g. "LENOVO 20XW"; empty when unknown
         QString language; // the first preferred language, "?" without one
-        bool accessibilityTrusted = true;
-        bool firewallOn = false;
+        // The volume keys held by this program and a firewall on; none while unknown ("?").
+        std::optional<bool> accessibilityTrusted;
+        std::optional<bool> firewallOn;
         static SystemFacts current();
     };
 
@@ -67,6 +68,11 @@ public:
     explicit Support(SettingsStore& settings, QObject* parent = nullptr);
     Support(SettingsStore& settings, Environment environment, QObject* parent = nullptr);
     ~Support() override;
+
+    // What the program knows at the moment a report is made, read on the main thread; empty
+    // or none means not known. They fill SystemFacts' values of the same meaning.
+    std::function<std::optional<bool>()> keysHeld;
+    std::function<std::optional<bool>()> firewallOn;
 
     const std::optional<QString>& pendingCrash() const { return pendingCrash_; }
     bool composing() const { return composing_; }

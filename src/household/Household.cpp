@@ -195,6 +195,7 @@ void Household::startNetwork() {
     if (networkStarted_ || demo_)
         return;
     networkStarted_ = true;
+    qCInfo(logHousehold) << "Starting the network side: discovery, event server, first refresh";
     if (discovery_)
         discovery_->start();
     events_->start();

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/Panel.h"
 #include "app/TrayItem.h"
+#include "health/Support.h"
 #include "household/HouseholdKeys.h"
 #include "platform/LoginRegistration.h"
 #include "support/Await.h"
@@ -10,7 +11,11 @@
 #include "support/HouseholdProbe.h"
 #include "support/TestNet.h"
 #include "ui/kit/PanelState.h"
+#include "ui/onboarding/OnboardingStart.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/panel/PanelView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
@@ -72,6 +77,28 @@ TEST_F(Delegate, FirstLaunchOpensThePanelByItselfAfterSixTenthsOfASecond) {
     EXPECT_TRUE(d.isOpen());
     EXPECT_TRUE(panelShown());
     EXPECT_FALSE(onboarded());
+}
+
+TEST_F(Delegate, TheOnboardingSearchesOnceThePanelShowsAndFertigLeavesItForTheRooms) {
+    AppDelegate& d = make(false);
+    auto* root = d.panel()->findChild<PanelView*>();
+    auto* pages = d.panel()->findChild<OnboardingView*>();
+    ASSERT_TRUE(root && pages);
+    Clock::advance(599ms);
+    EXPECT_FALSE(d.household().networkStarted()) << "the panel is not on screen yet";
+    Clock::advance(1ms);
+    ASSERT_TRUE(d.isOpen());
+    // At most the firewall's delay (the probe may not have answered yet) and one poll.
+    Clock::advance(OnboardingStart::firewallDelay + OnboardingStart::poll);
+    EXPECT_TRUE(d.household().networkStarted());
+    for (int page = 0; page <= OnboardingView::lastPage; ++page)
+        pages->nextButton()->click();
+    EXPECT_TRUE(onboarded());
+    EXPECT_NE(root->content(), PanelView::Content::Onboarding);
+    EXPECT_TRUE(d.isOpen());
+    // The problem report states what the media keys say.
+    ASSERT_TRUE(d.support().keysHeld);
+    EXPECT_EQ(d.support().keysHeld(), std::optional<bool>(d.mediaKeys()->trusted()));
 }
 
 TEST_F(Delegate, OpeningWithinTheDelayLeavesTheDelayedShowWithoutEffect) {

@@ -177,6 +177,9 @@ TEST_F(SupportFixture, CrashScanOfAFolder) {
 TEST_F(SupportFixture, SendCrashComposesAndDismisses) {
     settings->setNumber(seenKey, *ReferenceDate::toSeconds(base));
     Support support(*settings, environment({crash("Tamber-b.crash", 10)}));
+    // What the program knows of the keys and the firewall goes into the report.
+    support.keysHeld = [] { return std::optional<bool>(false); };
+    support.firewallOn = [] { return std::optional<bool>(true); };
     ASSERT_TRUE(support.pendingCrash());
     support.sendCrash(Support::Context{{QStringLiteral("Era 100")}, std::nullopt});
     EXPECT_EQ(support.pendingCrash(), std::nullopt);
@@ -190,7 +193,7 @@ TEST_F(SupportFixture, SendCrashComposesAndDismisses) {
     EXPECT_EQ(mail.files, (QStringList{report, QStringLiteral("/crashes/Tamber-b.crash")}));
     const QString info =
         QStringLiteral("Tamber 1.4 (212)\nDebian GNU/Linux 12 (bookworm) (Linux 6.1.0), ACME Box, "
-                       "de-DE\nSpeaker: 1\u00D7 Era 100\nBedienungshilfen: ja, Firewall: aus");
+                       "de-DE\nSpeaker: 1\u00D7 Era 100\nBedienungshilfen: nein, Firewall: an");
     EXPECT_EQ(mail.body, L(QStringLiteral("Was hast du gerade gemacht, als Tamber abgestürzt ist?")) +
                              QStringLiteral("\n\n\n\n") + info);
     QFile file(report);
@@ -262,7 +265,7 @@ TEST_F(SupportFixture, RefusedComposerFallsBackToMailtoAndTheFileManager) {
                 L(QStringLiteral("Was hast du gerade gemacht, als Tamber abgestürzt ist?")))) +
             QStringLiteral(
                 "%0A%0A%0A%0ATamber%20%3F%20%28%3F%29%0AOS%20%26%20co%2C%20%2C%20de%3DDE%0ASpeaker%3A%20"
-                "keine%20gefunden%0ABedienungshilfen%3A%20ja%2C%20Firewall%3A%20aus"));
+                "keine%20gefunden%0ABedienungshilfen%3A%20%3F%2C%20Firewall%3A%20%3F"));
     ASSERT_EQ(composer.revealed.size(), 1);
     EXPECT_EQ(composer.revealed[0], (QStringList{dir.path() + QStringLiteral("/reports/Tamber-Bericht.txt"),
                                                  QStringLiteral("/crashes/Tamber-b.crash")}));
@@ -327,7 +330,12 @@ TEST(SupportTexts, SpeakerListAndSystemInfo) {
     facts.language = QStringLiteral("?");
     EXPECT_EQ(Support::systemInfo({}, facts),
               QStringLiteral("Tamber ? (?)\nLinux, , ?\nSpeaker: keine gefunden\n"
-                             "Bedienungshilfen: ja, Firewall: aus"));
+                             "Bedienungshilfen: ?, Firewall: ?"))
+        << "unknown values are not guessed";
+    facts.accessibilityTrusted = true;
+    facts.firewallOn = false;
+    EXPECT_TRUE(
+        Support::systemInfo({}, facts).endsWith(QStringLiteral("Bedienungshilfen: ja, Firewall: aus")));
     facts.accessibilityTrusted = false;
     facts.firewallOn = true;
     EXPECT_TRUE(

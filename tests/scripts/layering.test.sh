@@ -3,7 +3,8 @@
 #   core ← platform ← protocol ← household ← health ← ui/panel, ui/rooms, ui/health, ui/onboarding
 #   ← app, render; ui/kit builds on core and platform only: it knows no household.
 # The panel's root view places the room list, footer and banners of ui/rooms; other view layers
-# beside each other do not include one another.
+# beside each other do not include one another (the panel gets the onboarding pages through a
+# factory that app and render fill in).
 # A folder without a rule here fails, so a new layer states its place.
 set -euo pipefail
 src="$(cd "$(dirname "$0")/../../src" && pwd)"

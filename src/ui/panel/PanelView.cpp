@@ -1,5 +1,6 @@
 #include "ui/panel/PanelView.h"
 
+#include "core/Log.h"
 #include "core/RenderMode.h"
 #include "core/Texts.h"
 #include "health/HealthCheck.h"
@@ -21,7 +22,6 @@
 #include "ui/kit/TextStyle.h"
 #include "ui/kit/Tile.h"
 #include "ui/panel/NowPlaying.h"
-#include "ui/panel/OnboardingView.h"
 #include "ui/panel/PlayingWaves.h"
 #include "ui/panel/PresetMenu.h"
 #include "ui/panel/RefreshLoop.h"
@@ -66,6 +66,19 @@ HoverOptions headerHover(const QString& tooltip) {
     options.shape = HoverShape::Circle;
     options.rest = InkLevel::Primary;
     return options;
+}
+
+// What the panel shows, named in the log (a user's report tells where they were).
+const char* contentName(PanelView::Content content) {
+    switch (content) {
+    case PanelView::Content::Onboarding:
+        return "the onboarding";
+    case PanelView::Content::Searching:
+        return "the search for speakers";
+    case PanelView::Content::Group:
+        return "the rooms";
+    }
+    return "";
 }
 
 // A tile around one widget.
@@ -133,6 +146,7 @@ PanelView::PanelView(const PanelEnvironment& environment, QWidget* parent)
         connect(environment_.focus, &KeyboardFocus::changed, this, [this] {
             updateOnboarded();
             updatePopover();
+            updateOnboardingWaves();
         });
     if (environment_.presence)
         connect(environment_.presence, &PanelPresence::shownChanged, this,
@@ -307,6 +321,8 @@ void PanelView::updateCrashBanner() {
 void PanelView::swapContent(QWidget* fresh, Content kind, bool animateIn, bool animateOut) {
     QPointer<QWidget> old = current_;
     current_ = fresh;
+    if (kind != Content::Searching)
+        qCInfo(logApp) << "The panel shows" << contentName(kind);
     content_ = kind;
     contentGrid_->addWidget(fresh, 0, 0, Qt::AlignTop);
     fresh->show();
@@ -325,8 +341,20 @@ void PanelView::updateContent() {
     if (!onboarded_) {
         if (content_ != Content::Onboarding || !current_) {
             groupColumn_ = nullptr;
-            auto* tile = tileAround(new OnboardingView(environment_), contentArea_);
+            auto* tile = new Tile(contentArea_);
+            QWidget* pages = environment_.onboarding ? environment_.onboarding(tile) : nullptr;
+            if (!pages) {
+                pages = new QWidget(tile);
+                pages->setFixedSize(0, 0);
+            }
+            tile->column()->addWidget(pages);
+            // The waves play behind the music page.
+            onboardingWaves_ = new PlayingWaves(tile);
+            onboardingWaves_->setColor(Ink::primary(Ink::scheme(this), 1));
+            tile->setBackdrop(onboardingWaves_);
+            waves_ = nullptr;
             swapContent(tile, Content::Onboarding, false, true);
+            updateOnboardingWaves();
             main_ = nullptr;
             inner_ = nullptr;
         }
@@ -383,6 +411,8 @@ void PanelView::updateGroupColumn() {
                 old, 0, Motion::swapOut, [old] { delete old; }, Motion::panelCurve());
             BlurFade::insert(fresh, 6, Motion::swapIn, Motion::swapInDelay, Motion::panelCurve());
         }
+        if (content_ != wanted || wanted == Content::Searching)
+            qCInfo(logApp) << "The panel shows" << contentName(wanted);
         content_ = wanted;
         updatePopover();
         updatePresence(false);
@@ -397,6 +427,13 @@ void PanelView::updateGroupColumn() {
     }
 }
 
+void PanelView::updateOnboardingWaves() {
+    if (!onboardingWaves_)
+        return;
+    onboardingWaves_->setShown(environment_.presence && environment_.presence->shown());
+    onboardingWaves_->setPlaying(environment_.focus && environment_.focus->onboardingPage() == 1);
+}
+
 void PanelView::updatePopover() {
     if (groupColumn_)
         groupColumn_->setAttribute(Qt::WA_TransparentForMouseEvents,
@@ -407,6 +444,8 @@ void PanelView::updatePresence(bool animated) {
     const bool shown = environment_.presence && environment_.presence->shown();
     if (waves_)
         waves_->setShown(shown);
+    if (onboardingWaves_)
+        onboardingWaves_->setShown(shown);
     const double target = shown ? 1 : 0;
     const auto apply = [this](double value) {
         opacity_ = value;
@@ -495,6 +534,8 @@ void PanelView::applyScheme() {
     name_->setPalette(palette);
     if (waves_)
         waves_->setColor(Ink::primary(scheme, 1));
+    if (onboardingWaves_)
+        onboardingWaves_->setColor(Ink::primary(scheme, 1));
 }
 
 void PanelView::scheduleWarmUp() {

@@ -67,6 +67,10 @@ public:
     Content content() const { return content_; }
     NowPlaying* nowPlaying() const { return nowPlaying_; }
     PlayingWaves* waves() const { return waves_; }
+    // The waves behind the onboarding tile (playing on its music page); null after onboarding.
+    PlayingWaves* onboardingWaves() const { return onboardingWaves_; }
+    // How opaque the view is drawn now: its fade with the panel's presence.
+    double opacity() const { return opacity_; }
     RoomList* roomList() const { return roomList_; }
     QWidget* groupColumn() const { return groupColumn_; }
     ErrorBanner* errorBanner() const { return errorBanner_; }
@@ -107,6 +111,7 @@ private:
     void updateGroupColumn();
     void updatePresence(bool animated);
     void updatePopover();
+    void updateOnboardingWaves();
     void checkHealthOnChange();
     void swapContent(QWidget* fresh, Content kind, bool animateIn, bool animateOut);
     void scheduleReport();
@@ -141,6 +146,7 @@ private:
     QPointer<QWidget> groupColumn_;
     QPointer<NowPlaying> nowPlaying_;
     QPointer<PlayingWaves> waves_;
+    QPointer<PlayingWaves> onboardingWaves_;
     QPointer<RoomList> roomList_;
     QPointer<LimitedScroll> roomScroll_;
     std::optional<int> heightLimit_;

@@ -22,6 +22,7 @@
 #include "ui/kit/SoundToggle.h"
 #include "ui/kit/StepButton.h"
 #include "ui/kit/SymbolButton.h"
+#include "ui/kit/Tile.h"
 #include "ui/panel/GroupSwitcher.h"
 #include "ui/panel/LinkOpener.h"
 #include "ui/panel/Marquee.h"
@@ -39,6 +40,7 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QGraphicsEffect>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -300,6 +302,31 @@ TEST_F(Panel, TheCrashBannerSendsOrDismissesThePendingCrash) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(banner.isNull());
     EXPECT_EQ(composer.composed, 1);
+}
+
+TEST_F(Panel, TheOnboardingPagesSitInATileWhoseWavesPlayOnTheMusicPage) {
+    settings->setBool(HouseholdKeys::onboarded, false);
+    QPointer<QWidget> made;
+    QWidget* madeParent = nullptr;
+    environment.onboarding = [&](QWidget* parent) {
+        madeParent = parent;
+        made = new QLabel(u"pages"_s, parent);
+        return made.data();
+    };
+    presence.setShown(true);
+    PanelView& v = makeView();
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(qobject_cast<Tile*>(madeParent)) << "the pages sit in the panel's tile";
+    ASSERT_TRUE(v.onboardingWaves());
+    for (const auto& [page, playing] : {std::pair{0, false}, {1, true}, {2, false}, {1, true}, {3, false}}) {
+        focus.setOnboardingPage(page);
+        EXPECT_EQ(v.onboardingWaves()->playing(), playing) << page;
+    }
+    settings->setBool(HouseholdKeys::onboarded, true);
+    v.updateOnboarded();
+    time.advance(1s);
+    EXPECT_FALSE(made) << "leaving the onboarding lets its pages go";
+    EXPECT_FALSE(v.onboardingWaves());
 }
 
 TEST_F(Panel, SearchingTileAndGroupColumnSwapBothWays) {

@@ -1,0 +1,669 @@
+#include "ui/onboarding/OnboardingView.h"
+
+#include "core/Log.h"
+#include "core/RenderMode.h"
+#include "core/Texts.h"
+#include "household/Household.h"
+#include "household/HouseholdKeys.h"
+#include "platform/SettingsStore.h"
+#include "ui/kit/BlurFade.h"
+#include "ui/kit/BundleIcon.h"
+#include "ui/kit/Hoverable.h"
+#include "ui/kit/Ink.h"
+#include "ui/kit/KeyboardFocus.h"
+#include "ui/kit/Motion.h"
+#include "ui/kit/PressableButton.h"
+#include "ui/kit/TextStyle.h"
+#include "ui/onboarding/OnboardingStage.h"
+#include "ui/onboarding/OnboardingStart.h"
+#include "ui/onboarding/PageDots.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto pageChange = Motion::onboardingLong;  // text swap and stage
+constexpr auto barChange = 300ms;                    // the bottom bar, text swaps, permission rows
+constexpr auto hintChange = Motion::onboardingShort; // the hint and the link
+constexpr double textOffset = 8;                     // the text block's blur-fade moves this far
+
+QColor systemGreen(Scheme scheme) {
+    return scheme == Scheme::Dark ? QColor(48, 209, 88) : QColor(52, 199, 89);
+}
+
+QColor linkColour(Scheme scheme) {
+    return scheme == Scheme::Dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
+}
+
+void paintText(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+// A widget's opacity through an effect that is there only while it is below 1. A widget faded
+// out to 0 is hidden, so that it takes no clicks and assistive tools no longer find it; fading
+// in shows it again.
+class Fader : public QObject {
+public:
+    explicit Fader(QWidget* widget) : QObject(widget), widget_(widget) {}
+    double value() const { return value_; }
+    void fadeTo(double target, std::chrono::milliseconds duration) {
+        target_ = target;
+        if (target > 0)
+            widget_->show();
+        Motion::animate(this, animation_, value_, target, duration, Motion::panelCurve(),
+                        [this](double v) { apply(v); });
+    }
+
+private:
+    void apply(double v) {
+        value_ = v;
+        if (v >= 1) {
+            widget_->setGraphicsEffect(nullptr);
+            effect_ = nullptr;
+            return;
+        }
+        if (!effect_) {
+            effect_ = new QGraphicsOpacityEffect(widget_);
+            widget_->setGraphicsEffect(effect_);
+        }
+        effect_->setOpacity(v);
+        if (v <= 0 && target_ <= 0)
+            widget_->hide();
+    }
+    QWidget* widget_;
+    QPointer<QGraphicsOpacityEffect> effect_;
+    QVariantAnimation* animation_ = nullptr;
+    double value_ = 1;
+    double target_ = 1;
+};
+
+// A link-style text button (caption size, the link colour).
+class LinkButton : public PressableButton {
+public:
+    LinkButton(const QString& text, QWidget* parent) : PressableButton(parent), text_(text) {
+        setAccessibleName(text);
+        setCursor(Qt::PointingHandCursor);
+        const QFontMetricsF metrics(Type::font(TextStyle::Caption));
+        setContentSize(QSizeF(std::ceil(metrics.horizontalAdvance(text_)) + 2, std::ceil(metrics.height())));
+    }
+
+protected:
+    void paintContent(QPainter& painter, const QRectF& rect) override {
+        painter.setFont(Type::font(TextStyle::Caption));
+        painter.setPen(linkColour(Ink::scheme(this)));
+        painter.drawText(rect, Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+};
+
+// "Zugriff erlauben": an inverted pill, the text in the text-background colour on the primary.
+class PillButton : public PressableButton {
+public:
+    PillButton(const QString& text, QWidget* parent) : PressableButton(parent), text_(text) {
+        setAccessibleName(text);
+        const QFontMetricsF metrics(Type::font(TextStyle::Callout, QFont::DemiBold));
+        setContentSize(
+            QSizeF(std::ceil(metrics.horizontalAdvance(text_)) + 28, std::ceil(metrics.height()) + 12));
+    }
+
+protected:
+    void paintContent(QPainter& painter, const QRectF& rect) override {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath pill;
+        pill.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+        painter.fillPath(pill, Ink::primary(Ink::scheme(this), 0.92));
+        painter.setFont(Type::font(TextStyle::Callout, QFont::DemiBold));
+        painter.setPen(Ink::textBackground(this));
+        painter.drawText(rect, Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+};
+
+// The green row that says the volume keys work.
+class TrustedRow : public QWidget {
+public:
+    explicit TrustedRow(QWidget* parent) : QWidget(parent) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        icon_ = new BundleIcon(QStringLiteral("ci-check-circle"), 16, this);
+        row->addWidget(icon_);
+        label_ = new QLabel(L(QStringLiteral("Lautstärketasten steuern Sonos")), this);
+        label_->setFont(Type::font(TextStyle::Callout, QFont::Medium));
+        row->addWidget(label_);
+        setAccessibleName(label_->text());
+        applyScheme();
+    }
+    void applyScheme() {
+        const QColor green = systemGreen(Ink::scheme(this));
+        icon_->setColor(green);
+        paintText(label_, green);
+    }
+
+private:
+    BundleIcon* icon_;
+    QLabel* label_;
+};
+
+} // namespace
+
+// The back button: a faint circle that darkens under the pointer, the left arrow on it. It
+// fades out on page 0 and takes no clicks there.
+class OnboardingView::BackButton : public PressableButton {
+public:
+    explicit BackButton(QWidget* parent) : PressableButton(parent), fader_(new Fader(this)) {
+        HoverOptions options;
+        options.chrome = false;
+        options.padding = 0;
+        options.rest = InkLevel::Primary;
+        setHover(options);
+        setContentSize(QSizeF(30, 30));
+        setAccessibleName(L(QStringLiteral("Zurück")));
+        QSizePolicy policy = sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        setSizePolicy(policy);
+    }
+    void setPresent(bool present, bool animated) {
+        setAttribute(Qt::WA_TransparentForMouseEvents, !present);
+        fader_->fadeTo(present ? 1 : 0, animated ? barChange : 0ms);
+    }
+    double opacity() const { return fader_->value(); }
+
+protected:
+    void paintContent(QPainter& painter, const QRectF& rect) override {
+        const Scheme scheme = Ink::scheme(this);
+        const double hovered = hover() ? hover()->progress() : 0;
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Ink::primary(scheme, 0.09 + 0.05 * hovered));
+        painter.drawEllipse(rect);
+        const QRectF glyph(rect.center() - QPointF(7, 7), QSizeF(14, 14));
+        BundleIcon::paint(painter, glyph, QStringLiteral("ci-arrow-left"), Ink::primary(scheme, 0.8));
+    }
+
+private:
+    Fader* fader_;
+};
+
+// The next button: a dark circle with the right arrow, which blurs and shrinks into a
+// checkmark on the last page.
+class OnboardingView::NextButton : public PressableButton {
+public:
+    explicit NextButton(QWidget* parent) : PressableButton(parent) {
+        setContentSize(QSizeF(30, 30));
+        setAccessibleName(L(QStringLiteral("Weiter")));
+    }
+    void setDone(bool done, bool animated) {
+        setAccessibleName(done ? L(QStringLiteral("Fertig")) : L(QStringLiteral("Weiter")));
+        Motion::animate(this, animation_, done_, done ? 1 : 0, animated ? pageChange : 0ms,
+                        Motion::panelCurve(), [this](double v) {
+                            done_ = v;
+                            update();
+                        });
+    }
+    double doneProgress() const { return done_; }
+
+protected:
+    void paintContent(QPainter& painter, const QRectF& rect) override {
+        const Scheme scheme = Ink::scheme(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Ink::primary(scheme, 0.92));
+        painter.drawEllipse(rect);
+        const QColor ink = Ink::textBackground(this);
+        const auto glyph = [&](const QString& name, double shown) {
+            if (shown <= 0)
+                return;
+            const double side = 14 * (0.8 + 0.2 * shown);
+            painter.save();
+            painter.setOpacity(painter.opacity() * shown);
+            BundleIcon::paint(
+                painter, QRectF(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), name, ink);
+            painter.restore();
+        };
+        glyph(QStringLiteral("ci-arrow-right"), 1 - done_);
+        glyph(QStringLiteral("ci-checkmark"), done_);
+    }
+
+private:
+    double done_ = 0;
+    QVariantAnimation* animation_ = nullptr;
+};
+
+// The text block of one page: title, subtitle and the page's permission controls.
+class OnboardingView::Block : public QWidget {
+public:
+    Block(int page, QWidget* parent) : QWidget(parent), page_(page) {
+        auto* stack = new QVBoxLayout(this);
+        stack->setContentsMargins(8, 0, 8, 0);
+        stack->setSpacing(4);
+        title_ = new QLabel(OnboardingView::title(page), this);
+        title_->setFont(Type::font(TextStyle::Body, QFont::DemiBold));
+        title_->setAlignment(Qt::AlignHCenter);
+        title_->setAccessibleName(title_->text());
+        stack->addWidget(title_);
+        subtitle_ = new QLabel(this);
+        subtitle_->setFont(Type::font(TextStyle::Callout));
+        subtitle_->setAlignment(Qt::AlignHCenter);
+        subtitle_->setWordWrap(true);
+        stack->addWidget(subtitle_);
+        subtitleFade_ = new Fader(subtitle_);
+        content_ = OnboardingView::content(page);
+    }
+    int page() const { return page_; }
+    int content() const { return content_; }
+    QLabel* title() const { return title_; }
+    QLabel* subtitle() const { return subtitle_; }
+    QVBoxLayout* column() const { return static_cast<QVBoxLayout*>(layout()); }
+
+    void setSubtitle(const QString& text, bool animated) {
+        if (text == subtitle_->text())
+            return;
+        subtitle_->setText(text);
+        subtitle_->setAccessibleName(text);
+        if (animated) {
+            // The new text fades in where the old one stood.
+            subtitleFade_->fadeTo(0, 0ms);
+            subtitleFade_->fadeTo(1, barChange);
+        }
+    }
+    void applyScheme() {
+        const Scheme scheme = Ink::scheme(this);
+        paintText(title_, Ink::color(InkLevel::Primary, scheme));
+        paintText(subtitle_, Ink::primary(scheme, 0.7));
+        if (hint)
+            paintText(hint, Ink::color(InkLevel::Secondary, scheme));
+        if (trusted)
+            static_cast<TrustedRow*>(trusted.data())->applyScheme();
+    }
+
+    // Page 0.
+    QPointer<QLabel> hint;
+    Fader* hintFade = nullptr;
+    QPointer<QAbstractButton> link;
+    Fader* linkFade = nullptr;
+    // Page 3.
+    QPointer<QWidget> access; // the place of the button or the row
+    QPointer<QAbstractButton> button;
+    QPointer<QWidget> trusted;
+
+private:
+    int page_;
+    int content_;
+    QLabel* title_;
+    QLabel* subtitle_;
+    Fader* subtitleFade_;
+};
+
+OnboardingView::OnboardingView(const OnboardingEnvironment& environment, QWidget* parent)
+    : QWidget(parent), environment_(environment) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(inset, inset, inset, inset);
+    column->setSpacing(spacing);
+
+    stage_ = new OnboardingStage(this);
+    stage_->setFixedHeight(stageHeight);
+    stage_->setReduceMotion(environment_.reduceMotion);
+    connect(stage_, &OnboardingStage::recordRequested, this, &OnboardingView::recordRequested);
+    column->addWidget(stage_);
+
+    // The text area keeps its height whatever it holds, and cuts off what is taller.
+    textArea_ = new QWidget(this);
+    textArea_->setFixedHeight(textHeight);
+    textGrid_ = new QGridLayout(textArea_);
+    textGrid_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(textArea_);
+
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    dots_ = new PageDots(pageCount, bar);
+    row->addWidget(dots_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    back_ = new BackButton(bar);
+    connect(back_, &QAbstractButton::clicked, this, &OnboardingView::pressBack);
+    row->addWidget(back_, 0, Qt::AlignVCenter);
+    next_ = new NextButton(bar);
+    connect(next_, &QAbstractButton::clicked, this, &OnboardingView::pressNext);
+    row->addWidget(next_, 0, Qt::AlignVCenter);
+    column->addWidget(bar);
+
+    trusted_ = environment_.keysTrusted && environment_.keysTrusted();
+    auto startNetwork = environment_.startNetwork;
+    if (!startNetwork)
+        startNetwork = [household = QPointer<Household>(environment_.household)] {
+            if (household)
+                household->startNetwork();
+        };
+    start_ = new OnboardingStart(environment_.panelShown, std::move(startNetwork), this);
+    connect(start_, &OnboardingStart::searchedLongChanged, this, [this] {
+        if (block_)
+            block_->setSubtitle(subtitle(page_, hasRooms(), searchedLong()), true);
+        updatePermissions(true);
+    });
+
+    page_ = environment_.focus ? environment_.focus->onboardingPage() : 0;
+    if (environment_.focus)
+        connect(environment_.focus, &KeyboardFocus::changed, this, [this] {
+            if (environment_.focus->onboardingPage() != page_)
+                pageChanged();
+        });
+    if (environment_.household) {
+        connect(environment_.household, &Household::groupsChanged, this, &OnboardingView::updateRooms);
+        connect(environment_.household, &Household::modelsChanged, this, &OnboardingView::updateRooms);
+    }
+
+    // The first page shows at once, without a transition.
+    stage_->setPage(page_);
+    dots_->setCurrent(page_, false);
+    back_->setPresent(backShown(page_), false);
+    next_->setDone(isDone(page_), false);
+    block_ = new Block(page_, textArea_);
+    textGrid_->addWidget(block_, 0, 0, Qt::AlignTop);
+    updateRooms();
+    updatePermissions(false);
+    updateTrustPoll();
+    start_->begin();
+}
+
+OnboardingView::~OnboardingView() {
+    Clock::cancel(poll_);
+    start_->leave();
+}
+
+QString OnboardingView::title(int page) {
+    switch (page) {
+    case 0:
+        return L(QStringLiteral("Speaker finden"));
+    case 1:
+        return L(QStringLiteral("Musik starten"));
+    case 2:
+        return L(QStringLiteral("Immer zur Hand"));
+    default:
+        return L(QStringLiteral("Lautstärketasten"));
+    }
+}
+
+QString OnboardingView::subtitle(int page, bool hasRooms, bool searchedLong) {
+    switch (page) {
+    case 0:
+        if (hasRooms)
+            return L(QStringLiteral("Direkt verbunden, ganz ohne Cloud."));
+        if (searchedLong)
+            return L(QStringLiteral("Nichts gefunden. Ist lokales Netzwerk erlaubt?"));
+        return L(QStringLiteral("Tamber sucht in deinem WLAN."));
+    case 1:
+        return L(QStringLiteral("Tamber steuert, was gerade läuft."));
+    case 2:
+        return L(QStringLiteral("Öffnet Tamber von überall."));
+    default:
+        return L(QStringLiteral("Laut und leise mit der Tastatur,\nsolange Sonos spielt."));
+    }
+}
+
+bool OnboardingView::hintShown(std::optional<bool> firewallOn, bool hasRooms, bool searchedLong) {
+    return firewallOn == true && !hasRooms && !searchedLong && !RenderMode::active();
+}
+
+bool OnboardingView::searchedLong() const {
+    return start_->searchedLong();
+}
+
+bool OnboardingView::hasRooms() const {
+    return environment_.household && !environment_.household->allRooms().isEmpty();
+}
+
+void OnboardingView::setFirewallOn(std::optional<bool> on) {
+    if (!on)
+        return;
+    firewallOn_ = on;
+    start_->setFirewallOn(on);
+    updatePermissions(true);
+}
+
+void OnboardingView::setShortcut(const QString& label, bool recording) {
+    stage_->setShortcut(label, recording);
+}
+
+void OnboardingView::updateRooms() {
+    QList<StageRoom> rooms;
+    if (environment_.household) {
+        const auto& models = environment_.household->models();
+        for (const Room& room : environment_.household->allRooms())
+            rooms.append({room.id, room.name, models.value(room.id)});
+    }
+    stage_->setRooms(rooms);
+    if (block_)
+        block_->setSubtitle(subtitle(page_, !rooms.isEmpty(), searchedLong()),
+                            !block_->subtitle()->text().isEmpty());
+    updatePermissions(true);
+}
+
+void OnboardingView::pageChanged() {
+    const int old = page_;
+    page_ = environment_.focus->onboardingPage();
+    qCInfo(logApp) << "Onboarding page" << page_;
+    stage_->setPage(page_);
+    dots_->setCurrent(page_, true);
+    back_->setPresent(backShown(page_), true);
+    if (isDone(page_) != isDone(old))
+        next_->setDone(isDone(page_), true);
+
+    // The text block belongs to its page: a new page replaces it with the blur-fade.
+    if (QPointer<Block> leaving = block_) {
+        BlurFade::remove(
+            leaving, textOffset, pageChange, [leaving] { delete leaving; }, Motion::panelCurve());
+    }
+    block_ = new Block(page_, textArea_);
+    textGrid_->addWidget(block_, 0, 0, Qt::AlignTop);
+    block_->show();
+    block_->setSubtitle(subtitle(page_, hasRooms(), searchedLong()), false);
+    updatePermissions(false);
+    BlurFade::insert(block_, textOffset, pageChange, 0ms, Motion::panelCurve());
+    updateTrustPoll();
+}
+
+// Builds the permission controls of the current block (once) and sets what they show.
+void OnboardingView::updatePermissions(bool animated) {
+    Block* block = block_;
+    if (!block)
+        return;
+    if (block->content() == 0)
+        updateNetworkHint(*block, animated);
+    else if (block->content() == lastPage && !RenderMode::active())
+        updateAccessStep(*block, animated);
+    else
+        block->applyScheme();
+}
+
+// Page 0: the firewall hint and the settings link in one place, at most one of them shown.
+void OnboardingView::updateNetworkHint(Block& block, bool animated) {
+    if (!block.hint) {
+        auto* place = new QWidget(&block);
+        auto* grid = new QGridLayout(place);
+        grid->setContentsMargins(0, 0, 0, 0);
+        auto* hint =
+            new QLabel(L(QStringLiteral(
+                           "Die Firewall dieses Computers kann die Suche blockieren: bitte mDNS erlauben.")),
+                       place);
+        hint->setFont(Type::font(TextStyle::Caption));
+        hint->setAlignment(Qt::AlignHCenter);
+        // Longer than one line in the panel's width: it wraps rather than shrinks.
+        hint->setWordWrap(true);
+        hint->setAccessibleName(hint->text());
+        grid->addWidget(hint, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
+        block.hint = hint;
+        block.hintFade = new Fader(hint);
+        if (environment_.openNetworkSettings) {
+            auto* link = new LinkButton(L(QStringLiteral("Einstellungen öffnen")), place);
+            connect(link, &QAbstractButton::clicked, this, [this] {
+                if (linkShown(hasRooms(), searchedLong()))
+                    environment_.openNetworkSettings();
+            });
+            grid->addWidget(link, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
+            block.link = link;
+            block.linkFade = new Fader(link);
+        }
+        block.column()->addWidget(place);
+        block.applyScheme();
+    }
+    const bool rooms = hasRooms();
+    const auto duration = animated ? hintChange : 0ms;
+    block.hintFade->fadeTo(hintShown(firewallOn_, rooms, searchedLong()) ? 1 : 0, duration);
+    if (block.link) {
+        const bool link = linkShown(rooms, searchedLong());
+        // Hidden, it takes no click.
+        block.link->setAttribute(Qt::WA_TransparentForMouseEvents, !link);
+        block.link->setEnabled(link);
+        block.linkFade->fadeTo(link ? 1 : 0, duration);
+    }
+}
+
+// Page 3: the green row while the keys are held, else the access button; one blurs into the
+// other.
+void OnboardingView::updateAccessStep(Block& block, bool animated) {
+    const bool wantRow = trusted_;
+    if (block.access && (wantRow == bool(block.trusted)))
+        return;
+    auto* fresh = new QWidget(&block);
+    auto* layout = new QHBoxLayout(fresh);
+    layout->setContentsMargins(0, 4, 0, 0);
+    if (wantRow) {
+        auto* row = new TrustedRow(fresh);
+        layout->addWidget(row, 0, Qt::AlignHCenter);
+        block.trusted = row;
+        block.button = nullptr;
+    } else {
+        auto* button = new PillButton(L(QStringLiteral("Zugriff erlauben")), fresh);
+        connect(button, &QAbstractButton::clicked, this, &OnboardingView::pressAccess);
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+        block.button = button;
+        block.trusted = nullptr;
+    }
+    if (QPointer<QWidget> leaving = block.access) {
+        block.column()->removeWidget(leaving);
+        leaving->hide();
+        leaving->deleteLater();
+    }
+    block.access = fresh;
+    block.column()->addWidget(fresh);
+    fresh->show();
+    block.applyScheme();
+    if (animated)
+        BlurFade::insert(fresh, 0, barChange, 0ms, Motion::panelCurve());
+}
+
+// While page 3's text shows and the keys are not held, asks once a second whether they are.
+void OnboardingView::updateTrustPoll() {
+    const bool wanted = content(page_) == lastPage && !trusted_ && !RenderMode::active();
+    if (!wanted) {
+        Clock::cancel(poll_);
+        poll_ = 0;
+        return;
+    }
+    if (poll_ == 0)
+        poll_ = Clock::schedule(trustPoll, this, [this] { pollTrust(); });
+}
+
+void OnboardingView::pollTrust() {
+    poll_ = 0;
+    const bool now = environment_.keysTrusted && environment_.keysTrusted();
+    if (now != trusted_) {
+        trusted_ = now;
+        updatePermissions(true);
+    }
+    updateTrustPoll();
+}
+
+void OnboardingView::pressNext() {
+    if (isDone(page_)) {
+        if (environment_.store)
+            environment_.store->setBool(HouseholdKeys::onboarded, true);
+        emit finished();
+        return;
+    }
+    if (environment_.focus)
+        environment_.focus->setOnboardingPage(next(page_));
+}
+
+void OnboardingView::pressBack() {
+    if (!backShown(page_))
+        return;
+    if (environment_.focus)
+        environment_.focus->setOnboardingPage(back(page_));
+}
+
+void OnboardingView::pressAccess() {
+    if (askedForAccess_) {
+        if (environment_.openKeySettings)
+            environment_.openKeySettings();
+        return;
+    }
+    if (environment_.askForKeys)
+        environment_.askForKeys();
+    askedForAccess_ = true;
+}
+
+QAbstractButton* OnboardingView::backButton() const {
+    return back_;
+}
+
+QAbstractButton* OnboardingView::nextButton() const {
+    return next_;
+}
+
+QLabel* OnboardingView::titleLabel() const {
+    return block_ ? block_->title() : nullptr;
+}
+
+QLabel* OnboardingView::subtitleLabel() const {
+    return block_ ? block_->subtitle() : nullptr;
+}
+
+QWidget* OnboardingView::hint() const {
+    return block_ ? block_->hint.data() : nullptr;
+}
+
+QAbstractButton* OnboardingView::settingsLink() const {
+    return block_ ? block_->link.data() : nullptr;
+}
+
+QAbstractButton* OnboardingView::accessButton() const {
+    return block_ ? block_->button.data() : nullptr;
+}
+
+QWidget* OnboardingView::trustedRow() const {
+    return block_ ? block_->trusted.data() : nullptr;
+}
+
+double OnboardingView::hintOpacity() const {
+    return block_ && block_->hintFade && block_->hint && !block_->hint->isHidden() ? block_->hintFade->value()
+                                                                                   : 0;
+}
+
+double OnboardingView::linkOpacity() const {
+    return block_ && block_->linkFade && block_->link && !block_->link->isHidden() ? block_->linkFade->value()
+                                                                                   : 0;
+}
+
+void OnboardingView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && block_)
+        block_->applyScheme();
+    QWidget::changeEvent(event);
+}

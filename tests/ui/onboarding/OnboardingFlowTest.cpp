@@ -1,0 +1,452 @@
+// The first-run pages: their rules, the buttons and keys that move them, when the speaker
+// search starts, the firewall hint, the settings link and the volume-keys step, what assistive
+// tools read, and pictures of every page in both schemes.
+#include "ui/onboarding/OnboardingView.h"
+
+#include "core/Texts.h"
+#include "household/HouseholdKeys.h"
+#include "support/HouseholdProbe.h"
+#include "support/ManualTime.h"
+#include "ui/kit/Ink.h"
+#include "ui/kit/KeyboardFocus.h"
+#include "ui/kit/Tile.h"
+#include "ui/onboarding/OnboardingStart.h"
+#include "ui/onboarding/PageDots.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QLayout>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString searching = u"Tamber sucht in deinem WLAN."_s;
+const QString nothingFound = u"Nichts gefunden. Ist lokales Netzwerk erlaubt?"_s;
+const QString connected = u"Direkt verbunden, ganz ohne Cloud."_s;
+
+TEST(OnboardingRules, PagesClampAndAnyOtherValueShowsTheLastPage) {
+    struct Case {
+        int page;
+        const char16_t* title;
+        bool back;
+        bool done;
+        int next;
+        int previous;
+    };
+    const Case cases[] = {
+        {-3, u"Lautstärketasten", false, false, 0, 0}, {-1, u"Lautstärketasten", false, false, 0, 0},
+        {0, u"Speaker finden", false, false, 1, 0},    {1, u"Musik starten", true, false, 2, 0},
+        {2, u"Immer zur Hand", true, false, 3, 1},     {3, u"Lautstärketasten", true, true, 3, 2},
+        {4, u"Lautstärketasten", true, false, 3, 3},   {9, u"Lautstärketasten", true, false, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        EXPECT_EQ(OnboardingView::title(c.page), L(QString::fromUtf16(c.title)));
+        EXPECT_EQ(OnboardingView::backShown(c.page), c.back);
+        EXPECT_EQ(OnboardingView::isDone(c.page), c.done);
+        EXPECT_EQ(OnboardingView::next(c.page), c.next);
+        EXPECT_EQ(OnboardingView::back(c.page), c.previous);
+    }
+}
+
+TEST(OnboardingRules, FirstSubtitleHintAndLinkFollowRoomsAndTheLongSearch) {
+    struct Case {
+        bool rooms;
+        bool searchedLong;
+        std::optional<bool> firewall;
+        QString subtitle;
+        bool hint;
+        bool link;
+    };
+    const Case cases[] = {
+        {false, false, std::nullopt, searching, false, false}, {false, false, false, searching, false, false},
+        {false, false, true, searching, true, false},          {false, true, true, nothingFound, false, true},
+        {false, true, false, nothingFound, false, true},       {true, false, true, connected, false, false},
+        {true, true, true, connected, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rooms << c.searchedLong << c.firewall.value_or(-1));
+        EXPECT_EQ(OnboardingView::subtitle(0, c.rooms, c.searchedLong), L(c.subtitle));
+        EXPECT_EQ(OnboardingView::hintShown(c.firewall, c.rooms, c.searchedLong), c.hint);
+        EXPECT_EQ(OnboardingView::linkShown(c.rooms, c.searchedLong), c.link);
+    }
+    // The other pages do not care.
+    EXPECT_EQ(OnboardingView::subtitle(1, false, true), L(u"Tamber steuert, was gerade läuft."_s));
+    EXPECT_EQ(OnboardingView::subtitle(7, true, true),
+              L(u"Laut und leise mit der Tastatur,\nsolange Sonos spielt."_s));
+}
+
+// The search start on the manual clock.
+class Start : public ::testing::Test {
+protected:
+    test::ManualTime time;
+    bool panel = false;
+    int starts = 0;
+    OnboardingStart start{[this] { return panel; }, [this] { ++starts; }};
+};
+
+TEST_F(Start, WaitsForThePanelThenSearchesLongAfterTenSeconds) {
+    start.setFirewallOn(false);
+    start.begin();
+    time.advance(5s);
+    EXPECT_EQ(starts, 0) << "the panel is not on screen";
+    EXPECT_EQ(start.phase(), OnboardingStart::Phase::waitingForPanel);
+    panel = true;
+    time.advance(OnboardingStart::poll);
+    EXPECT_EQ(starts, 1);
+    panel = false; // closing the panel does not stop the search
+    time.advance(OnboardingStart::patience - OnboardingStart::poll - 10ms);
+    EXPECT_FALSE(start.searchedLong());
+    time.advance(OnboardingStart::poll + 10ms);
+    EXPECT_TRUE(start.searchedLong());
+    start.leave();
+    EXPECT_EQ(starts, 1) << "the household is asked once";
+}
+
+TEST_F(Start, AFirewallOnOrNotYetKnownDelaysTheStartByTwoSeconds) {
+    struct Case {
+        std::optional<bool> before;         // the probe's answer when the panel shows
+        std::optional<bool> after;          // an answer 0.5 s later
+        std::chrono::milliseconds expected; // start after the panel showed
+    };
+    const Case cases[] = {
+        {false, std::nullopt, 0ms},
+        {true, std::nullopt, OnboardingStart::firewallDelay},
+        {std::nullopt, std::nullopt, OnboardingStart::firewallDelay},
+        {std::nullopt, true, OnboardingStart::firewallDelay},
+        {std::nullopt, false, 500ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before.value_or(-1) << " then " << c.after.value_or(-1));
+        int count = 0;
+        OnboardingStart one([] { return true; }, [&count] { ++count; });
+        one.setFirewallOn(c.before);
+        one.begin();
+        if (c.expected == 0ms) {
+            EXPECT_EQ(count, 1);
+            continue;
+        }
+        time.advance(500ms);
+        one.setFirewallOn(c.after);
+        if (c.expected == 500ms) {
+            EXPECT_EQ(count, 1);
+            continue;
+        }
+        time.advance(c.expected - 500ms - 10ms);
+        EXPECT_EQ(count, 0);
+        time.advance(10ms);
+        EXPECT_EQ(count, 1);
+    }
+}
+
+TEST_F(Start, LeavingStartsTheSearchOnceAndEndsTheWait) {
+    start.begin();
+    time.advance(3s);
+    start.leave();
+    EXPECT_EQ(starts, 1) << "left before the panel showed";
+    EXPECT_EQ(start.phase(), OnboardingStart::Phase::left);
+    panel = true;
+    time.advance(15s);
+    EXPECT_EQ(starts, 1) << "nothing runs after leaving";
+    EXPECT_EQ(Clock::pendingCount(), 0);
+
+    int count = 0;
+    OnboardingStart searching([] { return true; }, [&count] { ++count; });
+    searching.setFirewallOn(false);
+    searching.begin();
+    time.advance(4s);
+    searching.leave();
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(searching.searchedLong()) << "leaving during the wait ends it";
+}
+
+// The view over a household whose rooms the test sets.
+class Flow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        household = std::make_unique<Household>(*settings, QList<SpeakerGroup>{}, models);
+    }
+    void TearDown() override {
+        view.reset();
+        household.reset();
+    }
+
+    OnboardingView& make(Scheme scheme = Scheme::Light) {
+        OnboardingEnvironment environment;
+        environment.household = household.get();
+        environment.focus = &focus;
+        environment.store = &*settings;
+        environment.panelShown = [this] { return panel; };
+        environment.openNetworkSettings = [this] { ++networkSettings; };
+        environment.keysTrusted = [this] { return keys; };
+        environment.askForKeys = [this] { ++asked; };
+        environment.openKeySettings = [this] { ++keySettings; };
+        view = std::make_unique<OnboardingView>(environment);
+        view->setPalette(Ink::palette(scheme));
+        view->resize(336, view->sizeHint().height());
+        view->show();
+        time.advance(1s);
+        return *view;
+    }
+    void setRooms(const QStringList& names) {
+        QList<SpeakerGroup> groups;
+        for (const QString& name : names) {
+            SpeakerGroup group;
+            group.id = u"G-"_s + name;
+            group.coordinatorID = name;
+            Room room;
+            room.id = name;
+            room.name = name;
+            group.rooms = {room};
+            groups.append(group);
+        }
+        HouseholdProbe{*household}.setGroups(groups);
+    }
+    void click(QAbstractButton* button) {
+        ASSERT_TRUE(button);
+        button->click();
+        time.advance(1s);
+    }
+
+    test::ManualTime time;
+    TempSettings settings;
+    QMap<QString, QString> models;
+    std::unique_ptr<Household> household;
+    KeyboardFocus focus;
+    std::unique_ptr<OnboardingView> view;
+    bool panel = true;
+    bool keys = false;
+    int networkSettings = 0;
+    int asked = 0;
+    int keySettings = 0;
+};
+
+TEST_F(Flow, ButtonsAndKeysMoveOnePageAndDoneStoresOnboarded) {
+    OnboardingView& v = make();
+    QSignalSpy finished(&v, &OnboardingView::finished);
+    EXPECT_TRUE(v.backButton()->isHidden()) << "no way back from the first page";
+    EXPECT_EQ(v.titleLabel()->text(), L(u"Speaker finden"_s));
+    for (int page = 1; page <= 3; ++page) {
+        click(v.nextButton());
+        EXPECT_EQ(focus.onboardingPage(), page);
+        EXPECT_EQ(v.page(), page);
+        EXPECT_EQ(v.titleLabel()->text(), OnboardingView::title(page));
+        EXPECT_EQ(v.dots()->current(), page);
+        EXPECT_FALSE(v.backButton()->isHidden());
+    }
+    EXPECT_EQ(v.nextButton()->accessibleName(), L(u"Fertig"_s));
+    click(v.nextButton());
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(settings->boolValue(HouseholdKeys::onboarded), true);
+    EXPECT_EQ(focus.onboardingPage(), 3) << "done never makes a page 4";
+
+    // The panel's keys write the same page.
+    focus.setOnboardingPage(1);
+    time.advance(1s);
+    EXPECT_EQ(v.titleLabel()->text(), L(u"Musik starten"_s));
+    EXPECT_EQ(v.nextButton()->accessibleName(), L(u"Weiter"_s));
+    click(v.backButton());
+    EXPECT_EQ(focus.onboardingPage(), 0);
+    EXPECT_TRUE(v.backButton()->isHidden()) << "faded out on the first page";
+}
+
+TEST_F(Flow, PagesOutsideTheRangeShowTheLastTextsAndClampOnTheNextPress) {
+    struct Case {
+        int page;
+        bool back;
+        int afterNext;
+        int afterBack; // -100: no back button
+    };
+    const Case cases[] = {{5, true, 3, 3}, {-2, false, 0, -100}};
+    OnboardingView& v = make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        focus.setOnboardingPage(c.page);
+        time.advance(1s);
+        EXPECT_EQ(v.titleLabel()->text(), L(u"Lautstärketasten"_s));
+        EXPECT_EQ(!v.backButton()->isHidden(), c.back);
+        EXPECT_EQ(v.nextButton()->accessibleName(), L(u"Weiter"_s)) << "done needs exactly the last page";
+        EXPECT_TRUE(v.dots()->accessibleName().isEmpty());
+        click(v.nextButton());
+        EXPECT_EQ(focus.onboardingPage(), c.afterNext);
+        EXPECT_FALSE(settings->boolValue(HouseholdKeys::onboarded).value_or(false));
+        if (c.afterBack == -100)
+            continue;
+        focus.setOnboardingPage(c.page);
+        time.advance(1s);
+        click(v.backButton());
+        EXPECT_EQ(focus.onboardingPage(), c.afterBack);
+    }
+}
+
+TEST_F(Flow, TheTextAreaKeepsItsHeightSoTheBarNeverMoves) {
+    OnboardingView& v = make();
+    keys = true;
+    std::optional<QPoint> next;
+    for (int page : {0, 1, 2, 3, 2, 0}) {
+        focus.setOnboardingPage(page);
+        time.advance(1s);
+        v.layout()->activate();
+        const QPoint at = v.nextButton()->mapTo(&v, QPoint());
+        if (next) {
+            EXPECT_EQ(at, *next) << "page " << page;
+        }
+        next = at;
+    }
+    // A page full of long text is cut, not grown.
+    setRooms({});
+    v.setFirewallOn(true);
+    focus.setOnboardingPage(0);
+    time.advance(1s);
+    v.layout()->activate();
+    EXPECT_EQ(v.nextButton()->mapTo(&v, QPoint()), *next);
+}
+
+TEST_F(Flow, SearchLongSwapsHintForLinkAndARoomHidesBoth) {
+    panel = false;
+    OnboardingView& v = make();
+    v.setFirewallOn(true);
+    time.advance(1s);
+    EXPECT_EQ(v.subtitleLabel()->text(), L(searching));
+    EXPECT_DOUBLE_EQ(v.hintOpacity(), 1) << "a firewall is on and nothing was found";
+    EXPECT_DOUBLE_EQ(v.linkOpacity(), 0);
+    EXPECT_FALSE(v.starter()->started()) << "the panel is not on screen yet";
+
+    panel = true;
+    time.advance(OnboardingStart::firewallDelay + OnboardingStart::patience + 1s);
+    EXPECT_TRUE(v.searchedLong());
+    EXPECT_EQ(v.subtitleLabel()->text(), L(nothingFound));
+    EXPECT_DOUBLE_EQ(v.hintOpacity(), 0);
+    EXPECT_DOUBLE_EQ(v.linkOpacity(), 1);
+    click(v.settingsLink());
+    EXPECT_EQ(networkSettings, 1);
+
+    setRooms({u"Küche"_s});
+    time.advance(1s);
+    EXPECT_EQ(v.subtitleLabel()->text(), L(connected));
+    EXPECT_DOUBLE_EQ(v.linkOpacity(), 0);
+    ASSERT_TRUE(v.settingsLink());
+    EXPECT_TRUE(v.settingsLink()->isHidden() || !v.settingsLink()->isEnabled())
+        << "a hidden link takes no click";
+    v.settingsLink()->click();
+    EXPECT_EQ(networkSettings, 1);
+}
+
+TEST_F(Flow, AccessAsksFirstThenOpensTheSettingsAndTheRowFollowsWithinASecond) {
+    focus.setOnboardingPage(3);
+    OnboardingView& v = make();
+    ASSERT_TRUE(v.accessButton());
+    EXPECT_FALSE(v.trustedRow());
+    EXPECT_EQ(v.accessButton()->accessibleName(), L(u"Zugriff erlauben"_s));
+    click(v.accessButton());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(keySettings, 0);
+    EXPECT_TRUE(v.askedForAccess());
+    click(v.accessButton());
+    click(v.accessButton());
+    EXPECT_EQ(asked, 1) << "later presses open the settings";
+    EXPECT_EQ(keySettings, 2);
+
+    // Leaving page 3 stops the poll; the keys come free meanwhile.
+    focus.setOnboardingPage(2);
+    time.advance(1s);
+    keys = true;
+    time.advance(3s);
+    EXPECT_FALSE(v.trusted()) << "nothing asks while page 3 is not shown";
+    focus.setOnboardingPage(3);
+    time.advance(500ms);
+    EXPECT_TRUE(v.accessButton()) << "the button shows until the next poll";
+    time.advance(600ms);
+    EXPECT_TRUE(v.trusted());
+    EXPECT_FALSE(v.accessButton());
+    ASSERT_TRUE(v.trustedRow());
+    EXPECT_EQ(v.trustedRow()->accessibleName(), L(u"Lautstärketasten steuern Sonos"_s));
+    keys = false;
+    time.advance(3s);
+    EXPECT_TRUE(v.trustedRow()) << "once held, the row stays";
+}
+
+TEST_F(Flow, AssistiveToolsReadTitlesTextsDotsAndButtons) {
+    OnboardingView& v = make();
+    EXPECT_EQ(v.titleLabel()->accessibleName(), L(u"Speaker finden"_s));
+    EXPECT_EQ(v.subtitleLabel()->accessibleName(), L(searching));
+    EXPECT_EQ(v.dots()->accessibleName(), Texts::fill(L(u"Seite %@ von %@"_s), {u"1"_s, u"4"_s}));
+    EXPECT_EQ(v.nextButton()->accessibleName(), L(u"Weiter"_s));
+    EXPECT_EQ(v.backButton()->accessibleName(), L(u"Zurück"_s));
+    focus.setOnboardingPage(2);
+    time.advance(1s);
+    EXPECT_EQ(v.dots()->accessibleName(), Texts::fill(L(u"Seite %@ von %@"_s), {u"3"_s, u"4"_s}));
+    EXPECT_EQ(v.subtitleLabel()->accessibleName(), L(u"Öffnet Tamber von überall."_s));
+}
+
+TEST_F(Flow, DotsSlideToTheCurrentPage) {
+    OnboardingView& v = make();
+    focus.setOnboardingPage(1);
+    time.advance(200ms);
+    const double between = v.dots()->emphasis(1);
+    EXPECT_GT(between, 0);
+    EXPECT_LT(between, 1);
+    time.advance(1s);
+    EXPECT_DOUBLE_EQ(v.dots()->emphasis(1), 1);
+    EXPECT_DOUBLE_EQ(v.dots()->emphasis(0), 0);
+}
+
+// Every page in both schemes inside the panel's tile, on a desktop-like ground.
+TEST_F(Flow, DrawsEveryPageInBothSchemes) {
+    const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR) + u"/onboarding"_s;
+    QDir().mkpath(folder);
+    for (const Scheme scheme : {Scheme::Light, Scheme::Dark}) {
+        for (int page = 0; page <= 3; ++page) {
+            focus.setOnboardingPage(page);
+            keys = false;
+            household = std::make_unique<Household>(*settings, QList<SpeakerGroup>{}, models);
+            OnboardingEnvironment environment;
+            environment.household = household.get();
+            environment.focus = &focus;
+            environment.store = &*settings;
+            environment.panelShown = [] { return true; };
+            environment.openNetworkSettings = [] {};
+            environment.keysTrusted = [this] { return keys; };
+            Tile tile;
+            tile.setPalette(Ink::palette(scheme));
+            auto* onboarding = new OnboardingView(environment, &tile);
+            tile.column()->addWidget(onboarding);
+            onboarding->setFirewallOn(true);
+            tile.setFixedWidth(344);
+            tile.show();
+            time.advance(1s);
+            const auto draw = [&](const QString& name) {
+                tile.layout()->activate();
+                tile.resize(344, tile.sizeHint().height());
+                const double ratio = 2;
+                QImage image(tile.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(scheme == Scheme::Dark ? QColor(40, 44, 52) : QColor(236, 238, 242));
+                tile.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+                EXPECT_TRUE(image.save(folder + u'/' + name + (scheme == Scheme::Dark ? u"-dark"_s : u""_s) +
+                                       u".png"_s));
+            };
+            draw(u"page-%1"_s.arg(page));
+            if (page == 0) {
+                time.advance(OnboardingStart::firewallDelay + OnboardingStart::patience);
+                draw(u"page-0-nothing-found"_s);
+            }
+            if (page == 3) {
+                keys = true;
+                time.advance(1500ms);
+                draw(u"page-3-keys-held"_s);
+            }
+            delete onboarding;
+        }
+    }
+}
+
+} // namespace
