@@ -601,13 +601,15 @@ void PanelView::fitHeight() {
     if (heightLimit_) {
         // The list stands in a column of blocks: the panel's full height is what it asks for now,
         // with the list's whole height in place of its shown one.
-        refreshHints();
         const int full =
             layout()->sizeHint().height() - roomScroll_->sizeHint().height() + roomScroll_->contentHeight();
         const int over = full - *heightLimit_;
         if (over > 0)
             listLimit = std::max(roomScroll_->contentHeight() - over, fewestShown);
     }
+    // Only a new limit refreshes the hints: that posts layout requests, which report again.
+    if (listLimit == roomScroll_->limit())
+        return;
     roomScroll_->setLimit(listLimit);
     refreshHints();
 }

@@ -825,6 +825,19 @@ TEST_F(Panel, ALongRoomListScrollsInsideAPanelKeptWithinItsHeight) {
     EXPECT_TRUE(v.roomScroll()->cut());
     v.resize(v.reportedSize());
     v.layout()->activate();
+    // Settled: fitting the list does not ask for layouts again and again.
+    struct LayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::LayoutRequest ? 1 : 0;
+            return false;
+        }
+    } requests;
+    v.installEventFilter(&requests);
+    for (int pass = 0; pass < 20; ++pass)
+        QCoreApplication::processEvents();
+    v.removeEventFilter(&requests);
+    EXPECT_LE(requests.count, 2);
     auto* footer = v.findChild<KeyboardFooter*>();
     ASSERT_TRUE(footer);
     EXPECT_LE(footer->mapTo(&v, QPoint(0, footer->height())).y(), v.height());
