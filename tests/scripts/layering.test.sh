@@ -20,7 +20,7 @@ declare -A allowed=(
   [ui/health]="core platform protocol household health ui/kit ui/health"
   [onboarding]="core platform protocol household health ui/kit onboarding"
   [app]="core platform protocol household health ui/kit ui/panel ui/rooms ui/health onboarding render app"
-  [render]="core platform protocol household health ui/kit ui/panel ui/rooms ui/health onboarding app render"
+  [render]="core platform protocol household health ui/kit ui/panel ui/rooms ui/health ui/onboarding onboarding render"
 )
 
 # The layer of a path below src/: "ui/<name>" for the view layers, else the first folder.
