@@ -2,7 +2,14 @@
 // temporary folder: its wall time (counter `wallS`) and the peak resident memory of the process
 // (`peakRssMB`, from the kernel's accounting of the waited-for child). Goals: under 60 s on an
 // 8-core machine, under 400 MB.
-#include <QCoreApplication>
+// Its two halves in process, at four pixels per point: `scene` builds and draws one frame of
+// the playing panel on the main thread, `encode` turns that picture into PNG bytes (on a
+// worker thread in a run).
+#include "core/RenderMode.h"
+#include "render/PngWriter.h"
+#include "render/Renderer.h"
+
+#include <QApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -49,12 +56,43 @@ void wholeRun(benchmark::State& state) {
     }
 }
 
+void scene(benchmark::State& state) {
+    QTemporaryDir out;
+    Renderer renderer(out.path());
+    RenderMode::setActive();
+    double t = 0;
+    for (auto _ : state) {
+        RenderMode::setTime(t += 1.0 / 30);
+        benchmark::DoNotOptimize(renderer.scene(Scheme::Light, true, Renderer::playing(214), {}));
+    }
+    RenderMode::setTime(0);
+}
+
+void encode(benchmark::State& state) {
+    QTemporaryDir out;
+    QImage image;
+    {
+        Renderer renderer(out.path());
+        RenderMode::setActive();
+        RenderMode::setTime(2);
+        image = renderer.scene(Scheme::Light, true, Renderer::playing(214), {});
+        RenderMode::setTime(0);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PngWriter::encode(image));
+    state.counters["pixels"] = image.width() * image.height();
+}
+
 } // namespace
 
 BENCHMARK(wholeRun)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(scene)->Unit(benchmark::kMillisecond);
+BENCHMARK(encode)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_SCALE_FACTOR", "4");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -14,6 +14,10 @@ namespace {
 // Pictures waiting or in work per thread: enough to keep every thread busy while the caller
 // draws, few enough that a run keeps only a handful of full-size pictures in memory.
 constexpr int queuedPerThread = 2;
+// Qt's PNG compression runs from 0 to 100 and maps onto zlib's levels 0 to 9; 20 is zlib's
+// fastest level that still compresses, which roughly halves the time of the default level for
+// slightly larger files. Encoding is most of a run's work.
+constexpr int compressionLevel = 20;
 
 int threadsFor(int asked) {
     return asked > 0 ? asked : std::max(1, QThread::idealThreadCount());
@@ -43,6 +47,7 @@ std::optional<QByteArray> PngWriter::encode(const QImage& image) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, QByteArrayLiteral("png"));
+    writer.setCompression(compressionLevel);
     if (!writer.write(image))
         return std::nullopt;
     return bytes;

@@ -13,7 +13,8 @@ build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 tamber="$build/tamber"
 [ -x "$tamber" ] || { echo "FAIL: $tamber is missing"; exit 1; }
 
-tmp=$(mktemp -d /tmp/tamber-render-e2e.XXXXXX)
+# In the build folder: the pictures take several hundred megabytes, more than a small /tmp holds.
+tmp=$(mktemp -d "$build/render-e2e.XXXXXX")
 trap '[ -n "${KEEP_TMP:-}" ] || rm -rf "$tmp"' EXIT
 
 fail() {
