@@ -5,21 +5,25 @@
 #include "render/Renderer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
 int renderMain(int argc, char** argv) {
     const QString out = qEnvironmentVariable("TAMBER_RENDER");
-    // The toolkit and the font configuration keep caches and settings under these folders;
-    // render mode gives them folders of its own, gone when it ends.
+    // The toolkit and the font configuration keep caches, settings and sockets under these
+    // folders; render mode gives them folders of its own (private to the user), gone when it ends.
     QTemporaryDir home;
     if (!home.isValid()) {
         std::fputs("tamber: render mode cannot make a private folder\n", stderr);
         return 1;
     }
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        qputenv(name, QFile::encodeName(home.filePath(QString::fromLatin1(name))));
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = QString::fromLatin1(name);
+        QDir(home.path()).mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(name, QFile::encodeName(home.filePath(folder)));
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_SCALE_FACTOR", QByteArray::number(Renderer::scale));
     qunsetenv("QT_SCREEN_SCALE_FACTORS");

@@ -114,7 +114,9 @@ TEST(RendererTest, FilteredRuns) {
     for (const QString& nothing : {u""_qs, u",,"_qs, u"shortcut"_qs}) {
         RenderRun run(nothing);
         QDir(run.folder.path()).removeRecursively();
+        RenderMode::setLogin(0.25); // as the settings clip may leave it
         EXPECT_EQ(run.renderer->run(), 0);
+        EXPECT_EQ(RenderMode::login(), 1.0);
         EXPECT_TRUE(run.progress.isEmpty());
         EXPECT_TRUE(QDir(run.folder.path()).exists()) << "the folder is made even when nothing is drawn";
         EXPECT_TRUE(run.files().isEmpty());
