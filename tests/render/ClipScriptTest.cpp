@@ -1,6 +1,7 @@
 // The scripted clock of render mode's clips and the demo household they start from.
 #include "render/ClipScript.h"
 #include "core/RenderMode.h"
+#include "protocol/SpeakerModel.h"
 #include "render/Renderer.h"
 #include "ui/kit/KeyboardFocus.h"
 
@@ -265,7 +266,9 @@ TEST(ClipScriptTest, DemoHousehold) {
     EXPECT_FALSE(tv.rooms[0].muted);
     EXPECT_TRUE(tv.rooms[1].muted);
 
-    EXPECT_EQ(Renderer::models().value(u"R1"_qs), u"Arc"_qs);
-    EXPECT_EQ(Renderer::models().value(u"R5"_qs), u"Five"_qs);
+    // The room rows take their symbol from the model map: a soundbar for the living room, a
+    // large speaker for the study.
     EXPECT_EQ(Renderer::models().size(), 6);
+    EXPECT_EQ(SpeakerModel::symbol(Renderer::models().value(u"R1"_qs)), u"tv.and.hifispeaker.fill"_qs);
+    EXPECT_EQ(SpeakerModel::symbol(Renderer::models().value(u"R5"_qs)), u"hifispeaker.2"_qs);
 }

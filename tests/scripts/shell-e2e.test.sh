@@ -32,9 +32,9 @@ wait_for "the tray host" sh -c 'xwininfo -root -tree | grep -q "\"panel\": (\"pa
 start_speakers "$net" 6
 private_folders
 
-# --- Render mode is not built: the program says so and does nothing else.
+# --- Render mode without a folder to draw into: the program says so and does nothing else.
 TAMBER_RENDER= "$tamber" >"$tmp/render.out" 2>"$tmp/render.err" && fail "render mode exited with success"
-grep -q "render mode" "$tmp/render.err" || fail "render mode did not explain itself"
+grep -q "cannot make the folder" "$tmp/render.err" || fail "render mode did not explain itself"
 
 # --- A settings file that does not parse: kept aside, the program starts with defaults.
 printf '{"onboarded": tru' >"$XDG_CONFIG_HOME/tamber/settings.json"
