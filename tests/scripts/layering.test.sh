@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Nothing points backwards: each layer of src/ includes only itself and the layers below it.
-#   core ← platform ← protocol ← household ← health ← ui/panel, ui/rooms, ui/health, onboarding
+#   core ← platform ← protocol ← household ← health ← ui/panel, ui/rooms, ui/health, ui/onboarding
 #   ← app, render; ui/kit builds on core and platform only: it knows no household.
 # The panel's root view places the room list, footer and banners of ui/rooms; other view layers
 # beside each other do not include one another.
@@ -18,9 +18,9 @@ declare -A allowed=(
   [ui/panel]="core platform protocol household health ui/kit ui/rooms ui/panel"
   [ui/rooms]="core platform protocol household health ui/kit ui/rooms"
   [ui/health]="core platform protocol household health ui/kit ui/health"
-  [onboarding]="core platform protocol household health ui/kit onboarding"
-  [app]="core platform protocol household health ui/kit ui/panel ui/rooms ui/health onboarding render app"
-  [render]="core platform protocol household health ui/kit ui/panel ui/rooms ui/health ui/onboarding onboarding render"
+  [ui/onboarding]="core platform protocol household health ui/kit ui/onboarding"
+  [app]="core platform protocol household health ui/kit ui/panel ui/rooms ui/health ui/onboarding render app"
+  [render]="core platform protocol household health ui/kit ui/panel ui/rooms ui/health ui/onboarding render"
 )
 
 # The layer of a path below src/: "ui/<name>" for the view layers, else the first folder.
