@@ -88,11 +88,10 @@ int runProgram(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Render mode draws the panel into files and quits; it is not part of this build.
-    if (qEnvironmentVariableIsSet("TAMBER_RENDER")) {
-        std::fputs("tamber: render mode (TAMBER_RENDER) is not built into this program\n", stderr);
-        return 2;
-    }
+    // Render mode draws the panel into files and quits: it neither hands over to a running
+    // instance nor becomes one.
+    if (qEnvironmentVariableIsSet("TAMBER_RENDER"))
+        return runProgram(argc, argv);
     if (const std::optional<int> status = handOverEarly(argc, argv))
         return *status;
     return runProgram(argc, argv);

@@ -7,6 +7,7 @@
 #include "platform/GraphicalSession.h"
 #include "platform/QuitSignals.h"
 #include "platform/SettingsStore.h"
+#include "render/RenderMain.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -19,6 +20,9 @@
 
 // The program proper, which `tamber` loads once no other instance took its arguments.
 extern "C" int tamberProgram(int argc, char** argv) {
+    // Render mode builds nothing of the program: no window, tray, bus name, log or network.
+    if (qEnvironmentVariableIsSet("TAMBER_RENDER"))
+        return renderMain(argc, argv);
     // Placing the panel under the tray icon needs global window positions, which Wayland
     // does not give: on a Wayland desktop with XWayland the program runs as an X11 client.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))

@@ -21,7 +21,7 @@ declare -A allowed=(
   [ui/health]="core platform protocol household health ui/kit ui/health"
   [ui/onboarding]="core platform protocol household health ui/kit ui/onboarding"
   [app]="core platform protocol household health ui/kit ui/panel ui/rooms ui/health ui/onboarding render app"
-  [render]="core platform protocol household health ui/kit ui/panel ui/rooms ui/health ui/onboarding app render"
+  [render]="core platform protocol household health ui/kit ui/panel ui/rooms ui/health ui/onboarding render"
 )
 
 # The layer of a path below src/: "ui/<name>" for the view layers, else the first folder.

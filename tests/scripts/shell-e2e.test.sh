@@ -35,9 +35,9 @@ wait_for "the tray host" sh -c 'xwininfo -root -tree | grep -q "\"panel\": (\"pa
 start_speakers "$net" 6
 private_folders
 
-# --- Render mode is not built: the program says so and does nothing else.
+# --- Render mode without a folder to draw into: the program says so and does nothing else.
 TAMBER_RENDER= "$tamber" >"$tmp/render.out" 2>"$tmp/render.err" && fail "render mode exited with success"
-grep -q "render mode" "$tmp/render.err" || fail "render mode did not explain itself"
+grep -q "cannot make the folder" "$tmp/render.err" || fail "render mode did not explain itself"
 
 # --- No display: the program says it needs a graphical session and fails, without the
 # toolkit's abort.
