@@ -238,9 +238,17 @@ NowPlaying::NowPlaying(const SpeakerGroup& group, const PanelEnvironment& enviro
     if (household) {
         connect(household, &Household::favoritesChanged, this, &NowPlaying::refresh);
         connect(household, &Household::liveChanged, this, &NowPlaying::refresh);
+        // A group's own name lives in the household, not in the group: a rename or a cleared
+        // name changes nothing that setGroup would see.
+        connect(household, &Household::groupNamesChanged, this, &NowPlaying::refresh);
     }
     if (environment_.focus)
         connect(environment_.focus, &KeyboardFocus::changed, this, &NowPlaying::refresh);
+    if (environment_.motion)
+        connect(environment_.motion, &MotionPreference::changed, this, [this] {
+            if (marquee_)
+                marquee_->setReduceMotion(environment_.reduceMotion());
+        });
     refresh();
 }
 
@@ -365,6 +373,7 @@ void NowPlaying::setSubtitle(const QString& text) {
         return;
     auto* fresh = new Marquee(text, gap, speed, subtitleBox_);
     fresh->setFont(Type::font(TextStyle::Caption));
+    fresh->setReduceMotion(environment_.reduceMotion());
     subtitleGrid_->addWidget(fresh, 0, 0);
     if (marquee_) {
         // The old line blurs out in place while the new one blurs in over it.
