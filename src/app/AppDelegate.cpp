@@ -15,6 +15,7 @@
 #include "health/Support.h"
 #include "household/HouseholdKeys.h"
 #include "platform/DesktopEntries.h"
+#include "platform/DesktopMotionPreference.h"
 #include "platform/SettingsStore.h"
 #include "platform/X11KeyGrabber.h"
 #include "ui/kit/WindowWarmUp.h"
@@ -157,6 +158,12 @@ void AppDelegate::buildRootView() {
     environment.presence = &presence_;
     environment.store = &settings_;
     environment.openNetworkSettings = networkSettingsOpener();
+    // Render mode draws the same frames on every desktop: motion as if nobody asked for less.
+    if (RenderMode::active())
+        motion_ = std::make_unique<FixedMotionPreference>();
+    else
+        motion_ = std::make_unique<DesktopMotionPreference>();
+    environment.motion = motion_.get();
     root_ = new PanelView(environment);
     connect(root_, &PanelView::sizeChanged, this, &AppDelegate::fit);
     connect(root_, &PanelView::quitRequested, qApp, &QCoreApplication::quit);
@@ -292,7 +299,10 @@ PanelKeyMap::State AppDelegate::keyMapState() {
 
 bool AppDelegate::keyPressed(const QKeyEvent& event) {
     const PanelKeyMap::Outcome outcome = PanelKeyMap::decide(PanelKeyMap::pressOf(event), keyMapState());
+    // Views read whether to animate while the changes are announced.
+    focus_.setAnimated(outcome.animated);
     applyFocus(outcome.focus);
+    focus_.setAnimated(true);
     carryOut(outcome, event);
     return outcome.consumed;
 }

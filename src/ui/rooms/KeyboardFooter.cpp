@@ -4,6 +4,7 @@
 #include "core/Texts.h"
 #include "health/HealthCheck.h"
 #include "household/Household.h"
+#include "ui/kit/AccessibleButton.h"
 #include "ui/kit/BlurFade.h"
 #include "ui/kit/BundleIcon.h"
 #include "ui/kit/HUDPreview.h"
@@ -105,12 +106,18 @@ KeyboardFooter::KeyboardFooter(const RoomsEnvironment& environment, QWidget* par
     column->setSpacing(0);
 
     collapsed_ = new QWidget(this);
+    // The collapsed footer opens on a click anywhere on it: one button to assistive technology.
+    AccessibleButton::mark(collapsed_, [this] {
+        if (environment_.focus && !environment_.focus->shortcutsOpen())
+            environment_.focus->setShortcutsOpen(true);
+    });
     auto* collapsedLayout = new QVBoxLayout(collapsed_);
     collapsedLayout->setContentsMargins(0, 0, 0, 0);
     more_ = new BundleIcon(QStringLiteral("more"), 16, collapsed_);
     more_->setObjectName(QStringLiteral("more"));
     more_->setAccessibleName(L(QStringLiteral("Shortcuts und Einstellungen")));
     collapsedLayout->addWidget(more_, 0, Qt::AlignHCenter);
+    collapsed_->setAccessibleName(L(QStringLiteral("Shortcuts und Einstellungen")));
     column->addWidget(collapsed_);
 
     panel_ = new QWidget(this);
@@ -226,6 +233,11 @@ void KeyboardFooter::buildVolumeBlock(QLayout* sections) {
     preview_ = new HUDPreview(panel_);
     preview_->hide();
     preview_->installEventFilter(this);
+    // With less motion wished for, the preview shows its still frame.
+    preview_->setReduceMotion(environment_.reduceMotion());
+    if (environment_.motion)
+        connect(environment_.motion, &MotionPreference::changed, preview_,
+                [this] { preview_->setReduceMotion(environment_.reduceMotion()); });
     previewReveal_ = new SectionReveal(preview_);
     sections->addWidget(preview_);
 }
@@ -423,7 +435,8 @@ void KeyboardFooter::refresh() {
 }
 
 void KeyboardFooter::refreshFrame() {
-    const auto swap = animated_ ? Motion::column : 0ms;
+    const bool focusAnimated = !environment_.focus || environment_.focus->animated();
+    const auto swap = animated_ && focusAnimated ? Motion::column : 0ms;
     const bool open = expanded();
     collapsedReveal_->setShown(!open, swap);
     panelReveal_->setShown(open, swap);
