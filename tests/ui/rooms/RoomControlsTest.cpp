@@ -5,6 +5,7 @@
 #include "support/FakeFooterSettings.h"
 #include "support/ManualTime.h"
 #include "support/QtPrinters.h"
+#include "ui/kit/BundleIcon.h"
 #include "ui/kit/HUDPreview.h"
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/PanelPresence.h"
@@ -16,6 +17,7 @@
 #include "ui/rooms/MiniSwitch.h"
 #include "ui/rooms/RoomSoundView.h"
 #include "ui/rooms/SearchingTile.h"
+#include "ui/rooms/SectionReveal.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -161,6 +163,47 @@ TEST_F(Footer, KeyedOnlyWhileOpenAndFocusedOnThatRow) {
     focus.setFooterRow(3);
     EXPECT_TRUE(footer.rowFrame(FooterRow::login)->keyed());
     EXPECT_FALSE(footer.rowFrame(FooterRow::hotKey)->keyed());
+}
+
+TEST_F(Footer, CollapsedItIsOneButtonThatOpensIt) {
+    KeyboardFooter footer(env);
+    auto* collapsed = footer.findChild<BundleIcon*>(u"more"_s)->parentWidget();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(collapsed);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->text(QAccessible::Name), L(u"Shortcuts und Einstellungen"_s));
+    ASSERT_NE(element->actionInterface(), nullptr);
+    EXPECT_EQ(element->actionInterface()->actionNames(),
+              QStringList{QAccessibleActionInterface::pressAction()});
+    element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(focus.shortcutsOpen());
+}
+
+TEST_F(Footer, TheVolumePreviewFollowsTheDesktopsWishForLessMotion) {
+    FixedMotionPreference motion(true);
+    env.motion = &motion;
+    KeyboardFooter footer(env);
+    auto* preview = footer.findChild<HUDPreview*>();
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->reduceMotion());
+    motion.setReduced(false);
+    EXPECT_FALSE(preview->reduceMotion());
+}
+
+TEST_F(Footer, OpensAtOnceForAFocusChangeMarkedAsNotAnimated) {
+    test::ManualTime time;
+    KeyboardFooter footer(env);
+    footer.show();
+    time.advance(1s);
+    focus.setAnimated(false);
+    focus.setShortcutsOpen(true);
+    focus.setOnFooter(true);
+    focus.setAnimated(true);
+    EXPECT_FALSE(footer.panelReveal().running());
+    EXPECT_DOUBLE_EQ(footer.panelReveal().progress(), 1);
+    // An animated change still animates.
+    focus.setShortcutsOpen(false);
+    EXPECT_TRUE(footer.panelReveal().running());
 }
 
 TEST_F(Footer, RecordingKeepsItExpandedWithThePillsCorners) {
