@@ -7,8 +7,11 @@
 #include "support/QtPrinters.h"
 #include "ui/kit/BundleIcon.h"
 #include "ui/kit/HUDPreview.h"
+#include "ui/kit/Ink.h"
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/PanelPresence.h"
+#include "ui/kit/Spinner.h"
+#include "ui/kit/Tile.h"
 #include "ui/rooms/CrashBanner.h"
 #include "ui/rooms/EQSlider.h"
 #include "ui/rooms/ErrorBanner.h"
@@ -21,8 +24,10 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -352,6 +357,43 @@ TEST(SearchingTile, HintsAfterTenShownSecondsAndStartsOverWhenHidden) {
     EXPECT_EQ(tile.text(), L(u"Nichts gefunden. Ist lokales Netzwerk erlaubt?"_s));
     presence.setShown(false);
     EXPECT_FALSE(tile.searchedLong());
+}
+
+// The searching tile on a tile, searching (with its spinner) and with the hint, in both
+// schemes, for people to look at.
+TEST(SearchingTile, DrawsBothStatesInBothSchemes) {
+    test::ManualTime time;
+    PanelPresence presence;
+    RoomsEnvironment env;
+    env.presence = &presence;
+    env.openNetworkSettings = [] {};
+    const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR "/panel-parts");
+    QDir().mkpath(folder);
+    for (Scheme scheme : {Scheme::Dark, Scheme::Light}) {
+        Tile tile;
+        tile.setPalette(Ink::palette(scheme));
+        auto* searching = new SearchingTile(env);
+        tile.column()->addWidget(searching);
+        tile.resize(344, tile.sizeHint().height());
+        tile.show();
+        presence.setShown(true);
+        const auto picture = [&](const QString& name) {
+            // As tall as the panel's fixed width lays it out (the texts wrap only when too long).
+            tile.resize(344, tile.layout()->totalHeightForWidth(344));
+            QImage image(tile.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(scheme == Scheme::Dark ? QColor(33, 33, 33) : Qt::white);
+            tile.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            const QString suffix = scheme == Scheme::Dark ? u"-dark"_s : u"-light"_s;
+            EXPECT_TRUE(image.save(folder + u'/' + name + suffix + u".png"_s));
+        };
+        time.advance(400ms);
+        EXPECT_TRUE(searching->findChild<Spinner*>()->turning());
+        picture(u"searching-tile"_s);
+        time.advance(10s);
+        picture(u"searching-tile-hint"_s);
+        presence.setShown(false);
+    }
 }
 
 TEST(Banners, CallTheirCallbacks) {
