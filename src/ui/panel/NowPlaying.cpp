@@ -235,7 +235,12 @@ NowPlaying::NowPlaying(const SpeakerGroup& group, const PanelEnvironment& enviro
     // sits 3 points lower than the spacing alone would put it.
     OutsetItem::add(column, volumeRow_, QMargins(7, -3, 7, 7));
 
-    if (household) {
+    followSurroundings();
+    refresh();
+}
+
+void NowPlaying::followSurroundings() {
+    if (Household* household = environment_.household) {
         connect(household, &Household::favoritesChanged, this, &NowPlaying::refresh);
         connect(household, &Household::liveChanged, this, &NowPlaying::refresh);
         // A group's own name lives in the household, not in the group: a rename or a cleared
@@ -245,11 +250,7 @@ NowPlaying::NowPlaying(const SpeakerGroup& group, const PanelEnvironment& enviro
     if (environment_.focus)
         connect(environment_.focus, &KeyboardFocus::changed, this, &NowPlaying::refresh);
     if (environment_.motion)
-        connect(environment_.motion, &MotionPreference::changed, this, [this] {
-            if (marquee_)
-                marquee_->setReduceMotion(environment_.reduceMotion());
-        });
-    refresh();
+        connect(environment_.motion, &MotionPreference::changed, this, &NowPlaying::followMotion);
 }
 
 QWidget* NowPlaying::volumeRow() const {
@@ -385,6 +386,11 @@ void NowPlaying::setSubtitle(const QString& text) {
     marquee_ = fresh;
     fresh->show();
     updateInk();
+}
+
+void NowPlaying::followMotion() {
+    if (marquee_)
+        marquee_->setReduceMotion(environment_.reduceMotion());
 }
 
 void NowPlaying::updateInk() {

@@ -75,6 +75,10 @@ private:
     void setSubtitle(const QString& text);
     void reloadFavoritesIfDue();
     void updateInk();
+    // The long title stands still while the desktop asks for less motion.
+    void followMotion();
+    // Refreshes on the household's, the keyboard's and the desktop's changes.
+    void followSurroundings();
 
     SpeakerGroup group_;
     PanelEnvironment environment_;

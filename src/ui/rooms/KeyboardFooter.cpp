@@ -8,6 +8,7 @@
 #include "ui/kit/BlurFade.h"
 #include "ui/kit/BundleIcon.h"
 #include "ui/kit/HUDPreview.h"
+#include "ui/kit/Hoverable.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/KeyboardFocus.h"
@@ -152,6 +153,15 @@ KeyboardFooter::KeyboardFooter(const RoomsEnvironment& environment, QWidget* par
     hotKeyCap_->setObjectName(QStringLiteral("hotKeyCap"));
     hotKeyCap_->setAttribute(Qt::WA_Hover);
     hotKeyCap_->installEventFilter(this);
+    // Its tooltip is the kit's bubble, above the cap and aligned to its trailing edge.
+    hotKeyHover_ = new Hoverable(hotKeyCap_, {.tooltip = std::nullopt,
+                                              .alignment = Qt::AlignRight,
+                                              .padding = 0,
+                                              .shape = HoverShape::Capsule,
+                                              .rest = InkLevel::Primary,
+                                              .chrome = false,
+                                              .enabled = true,
+                                              .above = true});
     rows_[int(FooterRow::hotKey)]->content()->addWidget(hotKeyCap_);
     sections->addWidget(rows_[int(FooterRow::hotKey)]);
 
@@ -461,8 +471,8 @@ void KeyboardFooter::refreshSettings() {
     const bool recording = settings->recording();
     hotKeyCap_->setText(recording ? L(QStringLiteral("Taste drücken …")) : settings->hotKeyLabel());
     hotKeyCap_->setHighlighted(recording || hotKeyCap_->underMouse());
-    hotKeyCap_->setToolTip(recording ? L(QStringLiteral("Esc bricht ab"))
-                                     : L(QStringLiteral("Klicken zum Ändern")));
+    hotKeyHover_->setTooltip(recording ? L(QStringLiteral("Esc bricht ab"))
+                                       : L(QStringLiteral("Klicken zum Ändern")));
     // Without global keys the switch could change nothing: it shows the stored value, greyed.
     const bool available = settings->globalKeysAvailable();
     rows_[int(FooterRow::volumeKeys)]->setEnabled(available);

@@ -7,7 +7,9 @@
 #include "support/QtPrinters.h"
 #include "ui/kit/BundleIcon.h"
 #include "ui/kit/HUDPreview.h"
+#include "ui/kit/Hoverable.h"
 #include "ui/kit/Ink.h"
+#include "ui/kit/KeyCap.h"
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/PanelPresence.h"
 #include "ui/kit/Spinner.h"
@@ -209,6 +211,19 @@ TEST_F(Footer, OpensAtOnceForAFocusChangeMarkedAsNotAnimated) {
     // An animated change still animates.
     focus.setShortcutsOpen(false);
     EXPECT_TRUE(footer.panelReveal().running());
+}
+
+TEST_F(Footer, TheHotKeyCapsTooltipIsTheKitsBubbleAboveIt) {
+    KeyboardFooter footer(env);
+    auto* cap = footer.findChild<KeyCap*>(u"hotKeyCap"_s);
+    ASSERT_TRUE(cap);
+    EXPECT_TRUE(cap->toolTip().isEmpty()); // not the desktop's tooltip
+    auto* hover = cap->findChild<Hoverable*>();
+    ASSERT_TRUE(hover);
+    EXPECT_TRUE(hover->options().above);
+    EXPECT_EQ(hover->options().tooltip, L(u"Klicken zum Ändern"_s));
+    settings.setRecording(true);
+    EXPECT_EQ(hover->options().tooltip, L(u"Esc bricht ab"_s));
 }
 
 TEST_F(Footer, RecordingKeepsItExpandedWithThePillsCorners) {
