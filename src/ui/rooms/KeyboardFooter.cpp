@@ -34,6 +34,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace std::chrono_literals;
 
@@ -318,41 +319,39 @@ QWidget* KeyboardFooter::buildHints() {
         QStringList symbols;
         QString text;
     };
-    const auto hint = [grid](const QList<Key>& keys, const QString& text) {
+    const auto symbol = [](const QString& name) { return Key{{name}, {}}; };
+    const auto text = [](const QString& face) { return Key{{}, face}; };
+    // The modifier's name with the arrows, 2 points apart on one cap.
+    const Key skips{{QStringLiteral("arrow.left.arrow.right")}, commandKeyLabel()};
+    // Every cap's face is 30 points wide, or as wide as that one where its name needs more.
+    KeyCap measure;
+    measure.setTextAndSymbols(skips.text, skips.symbols);
+    const double faceWidth = std::max(30.0, std::ceil(measure.naturalFaceWidth()));
+    const auto hint = [grid, faceWidth](const Key& keys, const QString& caption) {
         auto* entry = new QWidget(grid);
         auto* row = new QHBoxLayout(entry);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        for (const Key& key : keys) {
-            auto* cap = new KeyCap(entry);
-            if (key.symbols.isEmpty())
-                cap->setText(key.text);
-            else
-                cap->setSymbols(key.symbols);
-            // The modifier's cap takes its natural width, the key itself the grid's 30.
-            if (keys.size() == 1 || &key == &keys.last())
-                cap->setFaceWidth(30);
-            row->addWidget(cap);
-        }
-        row->addWidget(new InkLabel(text, TextStyle::Caption, 0.8, entry));
+        // One cap per entry, all as wide, so that the texts line up.
+        auto* cap = new KeyCap(entry);
+        cap->setTextAndSymbols(keys.text, keys.symbols);
+        cap->setFaceWidth(faceWidth);
+        row->addWidget(cap);
+        row->addWidget(new InkLabel(caption, TextStyle::Caption, 0.8, entry));
         row->addStretch(1);
         return entry;
     };
-    const auto symbol = [](const QString& name) { return Key{{name}, {}}; };
-    const auto text = [](const QString& face) { return Key{{}, face}; };
-    layout->addWidget(hint({symbol(QStringLiteral("space"))}, QStringLiteral("Play/Pause")), 0, 0);
-    layout->addWidget(hint({symbol(QStringLiteral("return"))}, L(QStringLiteral("Speaker an/aus"))), 0, 1);
+    layout->addWidget(hint(symbol(QStringLiteral("space")), QStringLiteral("Play/Pause")), 0, 0);
+    layout->addWidget(hint(symbol(QStringLiteral("return")), L(QStringLiteral("Speaker an/aus"))), 0, 1);
+    layout->addWidget(hint(symbol(QStringLiteral("arrow.left.arrow.right")), L(QStringLiteral("Lautstärke"))),
+                      1, 0);
+    layout->addWidget(hint(text(QStringLiteral("A")), L(QStringLiteral("Alle dazuholen"))), 1, 1);
     layout->addWidget(
-        hint({symbol(QStringLiteral("arrow.left.arrow.right"))}, L(QStringLiteral("Lautstärke"))), 1, 0);
-    layout->addWidget(hint({text(QStringLiteral("A"))}, L(QStringLiteral("Alle dazuholen"))), 1, 1);
-    layout->addWidget(
-        hint({symbol(QStringLiteral("arrow.up.arrow.down"))}, L(QStringLiteral("Speaker wählen"))), 2, 0);
-    layout->addWidget(hint({text(QStringLiteral("esc"))}, L(QStringLiteral("Schließen"))), 2, 1);
-    layout->addWidget(hint({text(commandKeyLabel()), symbol(QStringLiteral("arrow.left.arrow.right"))},
-                           L(QStringLiteral("Titel zurück/vor"))),
-                      3, 0);
-    layout->addWidget(hint({text(QStringLiteral("tab"))}, L(QStringLiteral("Gruppe wechseln"))), 3, 1);
-    layout->addWidget(hint({text(QStringLiteral("1–9"))}, L(QStringLiteral("Raum-Set"))), 4, 0, 1, 2);
+        hint(symbol(QStringLiteral("arrow.up.arrow.down")), L(QStringLiteral("Speaker wählen"))), 2, 0);
+    layout->addWidget(hint(text(QStringLiteral("esc")), L(QStringLiteral("Schließen"))), 2, 1);
+    layout->addWidget(hint(skips, L(QStringLiteral("Titel zurück/vor"))), 3, 0);
+    layout->addWidget(hint(text(QStringLiteral("tab")), L(QStringLiteral("Gruppe wechseln"))), 3, 1);
+    layout->addWidget(hint(text(QStringLiteral("1–9")), L(QStringLiteral("Raum-Set"))), 4, 0, 1, 2);
     return grid;
 }
 

@@ -26,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -224,6 +225,34 @@ TEST_F(Footer, TheHotKeyCapsTooltipIsTheKitsBubbleAboveIt) {
     EXPECT_EQ(hover->options().tooltip, L(u"Klicken zum Ändern"_s));
     settings.setRecording(true);
     EXPECT_EQ(hover->options().tooltip, L(u"Esc bricht ab"_s));
+}
+
+TEST_F(Footer, EveryHintsTextStartsAtTheSamePlaceInItsColumn) {
+    KeyboardFooter footer(env);
+    focus.setShortcutsOpen(true);
+    focus.setHintsOpen(true);
+    footer.resize(344, 600);
+    footer.show();
+    QApplication::processEvents();
+    auto* hints = footer.findChild<QWidget*>(u"hints"_s);
+    ASSERT_TRUE(hints);
+    hints->layout()->activate();
+    // Each entry is one cap and its text; the caps ("Ctrl" with its arrows too) are as wide.
+    QList<int> capWidths;
+    QList<int> textLefts;
+    for (QWidget* entry : hints->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const auto caps = entry->findChildren<KeyCap*>();
+        ASSERT_EQ(caps.size(), 1);
+        capWidths.append(caps.first()->sizeHint().width());
+        for (QWidget* text : entry->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (text != caps.first())
+                textLefts.append(text->geometry().left());
+    }
+    ASSERT_EQ(capWidths.size(), 9);
+    EXPECT_EQ(capWidths.count(capWidths.first()), 9)
+        << QList<int>(capWidths).size() << " " << capWidths.first() << " " << capWidths.last();
+    EXPECT_EQ(textLefts.count(textLefts.first()), textLefts.size())
+        << ::testing::PrintToString(std::vector<int>(textLefts.begin(), textLefts.end()));
 }
 
 TEST_F(Footer, RecordingKeepsItExpandedWithThePillsCorners) {
