@@ -16,6 +16,7 @@
 #include "household/HouseholdKeys.h"
 #include "platform/DesktopEntries.h"
 #include "platform/FirewallProbe.h"
+#include "platform/DesktopMotionPreference.h"
 #include "platform/SettingsStore.h"
 #include "platform/X11ClickMonitor.h"
 #include "platform/X11Compositing.h"
@@ -241,6 +242,12 @@ void AppDelegate::buildRootView() {
     environment.store = &settings_;
     environment.openNetworkSettings = networkSettingsOpener();
     environment.onboarding = [this](QWidget* parent) { return makeOnboarding(parent); };
+    // Render mode draws the same frames on every desktop: motion as if nobody asked for less.
+    if (RenderMode::active())
+        motion_ = std::make_unique<FixedMotionPreference>();
+    else
+        motion_ = std::make_unique<DesktopMotionPreference>();
+    environment.motion = motion_.get();
     root_ = new PanelView(environment);
     connect(root_, &PanelView::sizeChanged, this, &AppDelegate::fit);
     connect(root_, &PanelView::quitRequested, qApp, &QCoreApplication::quit);
@@ -415,7 +422,10 @@ PanelKeyMap::State AppDelegate::keyMapState() {
 
 bool AppDelegate::keyPressed(const QKeyEvent& event) {
     const PanelKeyMap::Outcome outcome = PanelKeyMap::decide(PanelKeyMap::pressOf(event), keyMapState());
+    // Views read whether to animate while the changes are announced.
+    focus_.setAnimated(outcome.animated);
     applyFocus(outcome.focus);
+    focus_.setAnimated(true);
     carryOut(outcome, event);
     return outcome.consumed;
 }

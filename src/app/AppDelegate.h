@@ -6,6 +6,7 @@
 #include "app/Updates.h"
 #include "core/Clock.h"
 #include "household/Household.h"
+#include "platform/MotionPreference.h"
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/PanelPresence.h"
 
@@ -177,6 +178,7 @@ private:
     int fitGeneration_ = 0;
     KeyboardFocus focus_;
     PanelPresence presence_;
+    std::unique_ptr<MotionPreference> motion_;
     LoginItem loginItem_;
     Updates updates_;
     bool isOpen_ = false;

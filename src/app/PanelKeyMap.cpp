@@ -17,6 +17,12 @@ Outcome passed(const PanelKeyMap::Focus& focus) {
     return Outcome{false, Action::none, 0, focus};
 }
 
+// The same outcome, its focus change shown at once.
+Outcome still(Outcome outcome) {
+    outcome.animated = false;
+    return outcome;
+}
+
 bool isActivate(Key key) {
     return key == Key::returnKey || key == Key::enter;
 }
@@ -155,7 +161,7 @@ std::optional<PanelKeyMap::Outcome> PanelKeyMap::command(const Press& press, con
     if (press.character == QStringLiteral(",")) {
         focus.shortcutsOpen = true;
         focus.onFooter = true;
-        return taken(focus);
+        return still(taken(focus));
     }
     if ((press.key == Key::left || press.key == Key::right) && state.onboarded && state.hasGroup)
         return taken(focus, Action::skip, press.key == Key::right ? 1 : 0);
@@ -168,10 +174,10 @@ PanelKeyMap::Outcome PanelKeyMap::onboarding(const Press& press, const State& st
         focus.onboardingPage = std::max(focus.onboardingPage - 1, 0);
     } else if (press.key == Key::right || isActivate(press.key)) {
         if (focus.onboardingPage > 2)
-            return taken(focus, Action::finishOnboarding);
+            return still(taken(focus, Action::finishOnboarding));
         focus.onboardingPage += 1;
     }
-    return taken(focus);
+    return still(taken(focus));
 }
 
 PanelKeyMap::Outcome PanelKeyMap::expandedFooter(const Press& press, const State& state) {

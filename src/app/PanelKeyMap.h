@@ -101,6 +101,8 @@ public:
         Action action = Action::none;
         int value = 0;
         Focus focus;
+        // Whether the views animate the focus change (Ctrl-comma and onboarding pages do not).
+        bool animated = true;
         bool operator==(const Outcome&) const = default;
     };
 

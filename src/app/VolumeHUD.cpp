@@ -32,7 +32,7 @@ VolumeHUD::VolumeHUD(QWidget* parent)
     // Only a fade that ran to its end hides the window; a show stops it first.
     connect(fade_, &QVariantAnimation::finished, this, [this] { hide(); });
 
-    announce = [this](const QString& text) { postAlert(text); };
+    announce = [this](const QString& text, Priority priority) { postAlert(text, priority); };
     screenArea = []() -> std::optional<QRect> {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             return screen->availableGeometry();
@@ -73,7 +73,7 @@ void VolumeHUD::show(const std::optional<QUrl>& art, int volume, bool muted) {
     QWidget::show();
     raise();
     if (announce)
-        announce(announcement(volume, muted));
+        announce(announcement(volume, muted), Priority::High);
     Clock::cancel(hideTask_);
     hideTask_ = Clock::schedule(visibleFor, this, [this] {
         hideTask_ = 0;
@@ -91,9 +91,10 @@ void VolumeHUD::setOpacity(double opacity) {
     setWindowOpacity(opacity);
 }
 
-void VolumeHUD::postAlert(const QString& text) {
-    // Assistive technology reads the alert's object: its name carries the text.
+void VolumeHUD::postAlert(const QString& text, Priority priority) {
+    // Assistive technology reads the alert's object: its name carries the text. An alert
+    // interrupts; a plain name change waits its turn.
     view_->setAccessibleName(text);
-    QAccessibleEvent event(view_, QAccessible::Alert);
+    QAccessibleEvent event(view_, priority == Priority::High ? QAccessible::Alert : QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }

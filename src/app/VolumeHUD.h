@@ -43,15 +43,18 @@ public:
     double opacity() const { return opacity_; }
     bool fading() const;
 
-    // How the announcement reaches assistive technology; replaceable for tests.
-    std::function<void(const QString&)> announce;
+    // How urgently assistive technology should speak an announcement.
+    enum class Priority { Normal, High };
+    // How the announcement reaches assistive technology; replaceable for tests. The volume is
+    // announced at high priority: it interrupts, as the key press that caused it is the news.
+    std::function<void(const QString&, Priority)> announce;
     // The screen's free area; none = no screen (the window keeps its place).
     std::function<std::optional<QRect>()> screenArea;
 
 private:
     void startFade();
     void setOpacity(double opacity);
-    void postAlert(const QString& text);
+    void postAlert(const QString& text, Priority priority);
 
     HUDView* view_;
     QVariantAnimation* fade_;

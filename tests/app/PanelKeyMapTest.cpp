@@ -177,6 +177,28 @@ TEST(PanelKeyMap, EachKeyInItsStateDoesWhatTheMapSays) {
     }
 }
 
+TEST(PanelKeyMap, CtrlCommaAndOnboardingPagesChangeTheFocusWithoutAnimation) {
+    struct Animated {
+        const char* name;
+        std::function<void(State&)> given;
+        Press press;
+        bool animated;
+    };
+    const Animated cases[] = {
+        {"ctrl-comma", none, key(Key::other, true, false, ","), false},
+        {"onboarding page", [](State& s) { s.onboarded = false; }, key(Key::right), false},
+        {"escape collapses", [](State& s) { s.focus.shortcutsOpen = s.focus.onFooter = true; },
+         key(Key::escape), true},
+        {"return expands", [](State& s) { s.focus.onFooter = true; }, key(Key::returnKey), true},
+        {"down in the rooms", none, key(Key::down), true},
+    };
+    for (const Animated& c : cases) {
+        State state = base();
+        c.given(state);
+        EXPECT_EQ(PanelKeyMap::decide(c.press, state).animated, c.animated) << c.name;
+    }
+}
+
 TEST(PanelKeyMap, KeysAreReadByPositionAndByQtKeyWithoutOne) {
     // The evdev key codes of the X11 display, checked against the evdev keycodes file.
     const std::pair<quint32, Key> codes[] = {

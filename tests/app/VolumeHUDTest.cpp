@@ -23,13 +23,17 @@ namespace {
 class VolumeHUDTest : public ::testing::Test {
 protected:
     VolumeHUDTest() {
-        hud.announce = [this](const QString& text) { announced << text; };
+        hud.announce = [this](const QString& text, VolumeHUD::Priority priority) {
+            announced << text;
+            priorities << priority;
+        };
         hud.screenArea = [this] { return area; };
     }
 
     test::ManualTime time;
     VolumeHUD hud;
     QStringList announced;
+    QList<VolumeHUD::Priority> priorities;
     std::optional<QRect> area = QRect(0, 0, 1280, 800);
 };
 
@@ -85,11 +89,24 @@ TEST_F(VolumeHUDTest, SitsCentredWithTheCard80PointsAboveTheFreeAreasBottom) {
     EXPECT_EQ(announced.size(), 2);
 }
 
+TEST_F(VolumeHUDTest, TheBarSettlesOnANewVolumeEaseOutWithinAnEighthOfASecond) {
+    hud.show(std::nullopt, 10, false);
+    time.advance(50ms);
+    hud.show(std::nullopt, 50, false);
+    time.advance(60ms); // half way in time: an ease-out is well past half way in value
+    const double half = hud.view().slider()->shownValue();
+    EXPECT_GT(half, 10 + 40 * 0.6);
+    EXPECT_LT(half, 50);
+    time.advance(65ms);
+    EXPECT_DOUBLE_EQ(hud.view().slider()->shownValue(), 50);
+}
+
 TEST_F(VolumeHUDTest, AnnouncesTheVolumeOrMuteAndDimsTheBarWhileMuted) {
     hud.show(std::nullopt, 40, false);
     hud.show(std::nullopt, 0, true);
     EXPECT_EQ(announced, QStringList({L(QStringLiteral("Lautstärke")) + QStringLiteral(" 40"),
                                       L(QStringLiteral("Stumm"))}));
+    EXPECT_EQ(priorities, QList({VolumeHUD::Priority::High, VolumeHUD::Priority::High}));
     EXPECT_EQ(VolumeHUD::announcement(40, false), QStringLiteral("Volume 40"));
     EXPECT_EQ(VolumeHUD::announcement(7, true), QStringLiteral("Mute"));
     EXPECT_DOUBLE_EQ(hud.view().sliderOpacity(), 0.4);
@@ -153,12 +170,23 @@ TEST(HUDPreviewTest, TheLoopStepsThreeUpAndThreeDownFromTheClampedBase) {
     EXPECT_FALSE(HUDPreview::upPressedAt(still) || HUDPreview::downPressedAt(still));
 }
 
+TEST(HUDPreviewClock, HoursAndMinutesAsTheLocaleWritesThem) {
+    const QDateTime when(QDate(2026, 12, 11), QTime(17, 5, 42));
+    const QLocale locales[] = {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+                               QLocale(QLocale::English, QLocale::UnitedStates)};
+    for (const QLocale& locale : locales) {
+        const QString clock = HUDPreview::clockText(when, locale);
+        EXPECT_FALSE(clock.contains(QStringLiteral(":42"))) << clock.toStdString();
+        EXPECT_TRUE(clock.contains(QStringLiteral(":05"))) << clock.toStdString();
+    }
+}
+
 TEST(VolumeHUDPictures, TheCardInBothSchemes) {
     test::ManualTime time;
     QDir().mkpath(QStringLiteral(TAMBER_ARTIFACTS_DIR));
     for (const Scheme scheme : {Scheme::Dark, Scheme::Light}) {
         VolumeHUD hud;
-        hud.announce = [](const QString&) {};
+        hud.announce = [](const QString&, VolumeHUD::Priority) {};
         hud.setPalette(Ink::palette(scheme));
         HUDPreview preview;
         preview.setPalette(Ink::palette(scheme));

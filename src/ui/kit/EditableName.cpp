@@ -1,6 +1,7 @@
 #include "ui/kit/EditableName.h"
 
 #include "core/Texts.h"
+#include "ui/kit/AccessibleButton.h"
 
 #include "ui/kit/Blur.h"
 #include "ui/kit/BlurFade.h"
@@ -58,6 +59,8 @@ EditableName::EditableName(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
     setContentsMargins(sidePadding, 0, sidePadding, 0);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Marked first: setting a description already builds what assistive technology sees.
+    AccessibleButton::mark(this, [this] { beginEditing(); });
     setAccessibleDescription(L(QStringLiteral("Zum Umbenennen doppelklicken")));
     field_ = new QLineEdit(this);
     field_->setFrame(false);

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -90,6 +91,16 @@ void HUDPreview::setReduceMotion(bool on) {
     reduceMotion_ = on;
     updateTimer();
     tick();
+}
+
+QString HUDPreview::clockText(const QDateTime& when, const QLocale& locale) {
+    // The locale's short time without its seconds (some locales' short form carries them),
+    // and without the space or separator left before them.
+    static const QRegularExpression seconds(QStringLiteral("[^hHmaAp]*s+"));
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(seconds);
+    return locale.toString(when, QStringLiteral("ddd d MMM")) + QLatin1Char(' ') +
+           locale.toString(when.time(), time.trimmed());
 }
 
 double HUDPreview::loopTime(double seconds, bool reduceMotion) {
@@ -208,10 +219,7 @@ void HUDPreview::paintEvent(QPaintEvent*) {
     font.setPixelSize(8);
     font.setWeight(QFont::Medium);
     painter.setFont(font);
-    const QDateTime now = Clock::now().toLocalTime();
-    const QLocale locale = QLocale::system();
-    const QString clock = locale.toString(now, QStringLiteral("ddd d MMM")) + QLatin1Char(' ') +
-                          locale.toString(now.time(), QLocale::ShortFormat);
+    const QString clock = clockText(Clock::now().toLocalTime(), QLocale::system());
     const double clockWidth = painter.fontMetrics().horizontalAdvance(clock);
     const QRectF clockBox(bar.right() - 8 - clockWidth, bar.top(), clockWidth, menuBarHeight);
     painter.setPen(Ink::color(InkLevel::Secondary, scheme));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QLocale>
 #include <QUrl>
 #include <QWidget>
 
@@ -37,6 +39,9 @@ public:
 
     // The drawing as pure functions of the time t within the loop.
     static double loopTime(double seconds, bool reduceMotion);
+    // The mini menu bar's clock: weekday, day and month, then hours and minutes as the locale
+    // writes them.
+    static QString clockText(const QDateTime& when, const QLocale& locale);
     static int volumeAt(double t, int base);
     static double visibilityAt(double t);
     static bool downPressedAt(double t);

@@ -4,6 +4,7 @@
 #include "core/Texts.h"
 #include "ui/kit/Artwork.h"
 #include "ui/kit/Ink.h"
+#include "ui/kit/Motion.h"
 #include "ui/kit/MutedMark.h"
 #include "ui/kit/VisualEffectSurface.h"
 #include "ui/kit/VolumeSlider.h"
@@ -41,6 +42,8 @@ HUDView::HUDView(QWidget* parent) : QWidget(parent) {
     row->addWidget(artwork_, 0, Qt::AlignVCenter);
     slider_ = new VolumeSlider(sliderHeight, this);
     slider_->setName(L(QStringLiteral("Lautstärke")));
+    // The bar settles quickly on each key press.
+    slider_->setValueMotion(volumeMotion, Motion::easeOut());
     slider_->setAttribute(Qt::WA_TransparentForMouseEvents);
     dim_ = new QGraphicsOpacityEffect(slider_);
     dim_->setOpacity(1.0);

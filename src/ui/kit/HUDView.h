@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 
 class Artwork;
@@ -25,6 +26,8 @@ public:
     static constexpr int cardWidth = 260;
     static constexpr int cardHeight = 52;
     static constexpr int outerMargin = 28;
+    // The bar moves to a new volume ease-out over this long.
+    static constexpr std::chrono::milliseconds volumeMotion{120};
 
     explicit HUDView(QWidget* parent = nullptr);
 

@@ -42,6 +42,13 @@ void KeyCap::setSymbols(const QStringList& symbols) {
     update();
 }
 
+void KeyCap::setTextAndSymbols(const QString& text, const QStringList& symbols) {
+    text_ = text;
+    symbols_ = symbols;
+    updateGeometry();
+    update();
+}
+
 void KeyCap::setFaceWidth(std::optional<double> width) {
     width_ = width;
     updateGeometry();
@@ -60,15 +67,17 @@ void KeyCap::setHighlighted(bool highlighted) {
     update(); // the face's opacity changes at once
 }
 
+double KeyCap::textWidth() const {
+    return text_.isEmpty() ? 0 : QFontMetricsF(faceFont()).horizontalAdvance(text_);
+}
+
 QSizeF KeyCap::faceSize() const {
-    double w = 0, h = 0;
+    double w = textWidth();
+    double h = text_.isEmpty() ? 0 : QFontMetricsF(faceFont()).height();
     if (!symbols_.isEmpty()) {
-        w = symbols_.size() * glyph + (symbols_.size() - 1) * glyphGap;
-        h = glyph;
-    } else {
-        const QFontMetricsF metrics(faceFont());
-        w = metrics.horizontalAdvance(text_);
-        h = metrics.height();
+        // Symbols follow the text, each 2 points from the one before.
+        w += (text_.isEmpty() ? 0 : glyphGap) + symbols_.size() * glyph + (symbols_.size() - 1) * glyphGap;
+        h = std::max<double>(h, glyph);
     }
     return QSizeF(w, h);
 }
@@ -114,17 +123,19 @@ void KeyCap::paintEvent(QPaintEvent*) {
     const QRectF face = box.adjusted(padX, padY, -padX, -padY);
     painter.save();
     painter.setClipRect(face.adjusted(-1, -1, 1, 1)); // a face wider than a fixed width is cut
-    if (!symbols_.isEmpty()) {
-        const double total = faceSize().width();
-        double x = face.center().x() - total / 2;
-        for (const QString& symbol : symbols_) {
-            Symbols::paint(painter, QRectF(x, face.center().y() - glyph / 2, glyph, glyph), symbol, ink);
-            x += glyph + glyphGap;
-        }
-    } else {
+    const double total = faceSize().width();
+    double x = face.center().x() - total / 2;
+    if (!text_.isEmpty()) {
         painter.setFont(faceFont());
         painter.setPen(ink);
-        painter.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, text_);
+        const double text = textWidth();
+        painter.drawText(QRectF(x, face.top(), text, face.height()), Qt::AlignCenter | Qt::TextSingleLine,
+                         text_);
+        x += text + glyphGap;
+    }
+    for (const QString& symbol : symbols_) {
+        Symbols::paint(painter, QRectF(x, face.center().y() - glyph / 2, glyph, glyph), symbol, ink);
+        x += glyph + glyphGap;
     }
     painter.restore();
 }

@@ -25,7 +25,11 @@ public:
 
     void setText(const QString& text);
     void setSymbols(const QStringList& symbols);
+    // A text followed by symbols on one cap (the modifier and the keys it goes with).
+    void setTextAndSymbols(const QString& text, const QStringList& symbols);
     void setFaceWidth(std::optional<double> width);
+    // How wide the face is drawn without a fixed width.
+    double naturalFaceWidth() const { return faceSize().width(); }
     bool highlighted() const { return highlighted_; }
     void setHighlighted(bool highlighted);
     double fillOpacity() const { return fill_; }
@@ -45,6 +49,7 @@ protected:
 
 private:
     QSizeF faceSize() const;
+    double textWidth() const;
 
     QString text_;
     QStringList symbols_;

@@ -34,6 +34,10 @@ public:
     // A popover of the panel is open.
     bool popoverOpen() const { return popoverOpen_; }
     void setPopoverOpen(bool open);
+    // Whether views animate the changes announced now; false while a change that shows at once
+    // is being made (the key map's Ctrl-comma), true otherwise.
+    bool animated() const { return animated_; }
+    void setAnimated(bool animated) { animated_ = animated; }
 
 signals:
     void changed();
@@ -46,4 +50,5 @@ private:
     int onboardingPage_ = 0;
     bool hintsOpen_ = false;
     bool popoverOpen_ = false;
+    bool animated_ = true;
 };

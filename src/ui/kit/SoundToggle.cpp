@@ -25,14 +25,15 @@ SoundToggle::SoundToggle(const QString& symbol, const QString& label, QWidget* p
     : PressableButton(parent), symbol_(symbol), label_(label) {
     setContentsMargins(9, 5, 9, 5);
     setAttribute(Qt::WA_Hover);
-    setCheckable(false);
+    // Checkable, so that assistive technology reads on and off as the button's state.
+    setCheckable(true);
 }
 
 void SoundToggle::setOn(bool on) {
     if (on == on_)
         return;
     on_ = on;
-    setAccessibleDescription(on ? QStringLiteral("selected") : QString());
+    setChecked(on);
     Motion::animate(this, onAnimation_, onProgress_, on ? 1.0 : 0.0, Motion::soundToggle,
                     Motion::panelCurve(), [this](double p) {
                         onProgress_ = p;

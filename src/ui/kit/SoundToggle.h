@@ -9,7 +9,8 @@ class QVariantAnimation;
 // hovered, else secondary.
 //
 // Takes: symbol, label (already through L()), on (from the caller on every change; animated
-// over 0.15 s). Emits: clicked(); the caller flips the option and passes `on` back.
+// over 0.15 s). Emits: clicked(); the caller flips the option and passes `on` back. To
+// assistive technology it is a checkable button, checked while on.
 class SoundToggle : public PressableButton {
     Q_OBJECT
 public:
@@ -32,6 +33,8 @@ protected:
     void paintContent(QPainter& painter, const QRectF& rect) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // The state is the caller's: a click reports, it does not flip the button.
+    void nextCheckState() override {}
 
 private:
     QString symbol_;

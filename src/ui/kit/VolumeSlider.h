@@ -6,7 +6,10 @@
 
 #include "ui/kit/LayerCache.h"
 
+#include <QEasingCurve>
 #include <QWidget>
+
+#include <chrono>
 
 class QVariantAnimation;
 
@@ -32,6 +35,8 @@ public:
     bool highlighted() const { return focused_; }
     void setHighlighted(bool focused);
     void setName(const QString& name);
+    // How the fill moves to a new value (the panel's curve over 0.3 s unless set).
+    void setValueMotion(std::chrono::milliseconds duration, const QEasingCurve& curve);
     bool dragging() const { return dragging_; }
     bool hovering() const { return hover_.isOn(); }
     double shownValue() const { return shown_; }
@@ -73,6 +78,8 @@ private:
     bool focused_ = false;
     bool dragging_ = false;
     QVariantAnimation* valueAnimation_ = nullptr;
+    std::chrono::milliseconds valueDuration_ = Motion::volumeSlider;
+    QEasingCurve valueCurve_ = Motion::panelCurve();
     EasedFlag hover_{this, Motion::hover, Motion::hoverCurve(), [this] { update(); }};
     QVariantAnimation* rollAnimation_ = nullptr;
     int previous_ = 0;

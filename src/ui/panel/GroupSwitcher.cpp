@@ -2,6 +2,7 @@
 
 #include "core/Texts.h"
 #include "household/Household.h"
+#include "ui/kit/ActionMenu.h"
 #include "ui/kit/ActionMenuItem.h"
 
 #include <QMenu>
@@ -38,8 +39,8 @@ QString GroupSwitcher::entryText(const QString& name, const SpeakerGroup& group,
     return name;
 }
 
-QMenu* GroupSwitcher::makeMenu(QWidget* parent) const {
-    auto* menu = new QMenu(parent);
+ActionMenu* GroupSwitcher::makeMenu(QWidget* parent) const {
+    auto* menu = new ActionMenu(parent);
     Household* household = household_;
     if (!household)
         return menu;
@@ -53,7 +54,7 @@ QMenu* GroupSwitcher::makeMenu(QWidget* parent) const {
 }
 
 void GroupSwitcher::showMenu() {
-    QMenu* menu = makeMenu(this);
+    ActionMenu* menu = makeMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(mapToGlobal(QPoint(0, height())));
+    menu->popupBelow(this);
 }

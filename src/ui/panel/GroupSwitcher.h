@@ -1,10 +1,10 @@
 #pragma once
 
 #include "household/SpeakerGroup.h"
+#include "ui/kit/ActionMenu.h"
 #include "ui/kit/SymbolButton.h"
 
 class Household;
-class QMenu;
 
 // The chevron beside the group name that switches the panel to another group. Shown only while
 // the household has two groups or more. Its menu, made afresh each time it opens, lists every
@@ -20,7 +20,7 @@ public:
     const SpeakerGroup& active() const { return active_; }
 
     // The menu for the groups as they are now; the caller owns it.
-    QMenu* makeMenu(QWidget* parent) const;
+    ActionMenu* makeMenu(QWidget* parent) const;
     // An entry's text: the group's name, with the playing mark unless it is the active group.
     static QString entryText(const QString& name, const SpeakerGroup& group, bool isActive);
 

@@ -232,13 +232,22 @@ NowPlaying::NowPlaying(const SpeakerGroup& group, const PanelEnvironment& enviro
     // sits 3 points lower than the spacing alone would put it.
     OutsetItem::add(column, volumeRow_, QMargins(7, -3, 7, 7));
 
-    if (household) {
+    followSurroundings();
+    refresh();
+}
+
+void NowPlaying::followSurroundings() {
+    if (Household* household = environment_.household) {
         connect(household, &Household::favoritesChanged, this, &NowPlaying::refresh);
         connect(household, &Household::liveChanged, this, &NowPlaying::refresh);
+        // A group's own name lives in the household, not in the group: a rename or a cleared
+        // name changes nothing that setGroup would see.
+        connect(household, &Household::groupNamesChanged, this, &NowPlaying::refresh);
     }
     if (environment_.focus)
         connect(environment_.focus, &KeyboardFocus::changed, this, &NowPlaying::refresh);
-    refresh();
+    if (environment_.motion)
+        connect(environment_.motion, &MotionPreference::changed, this, &NowPlaying::followMotion);
 }
 
 QWidget* NowPlaying::volumeRow() const {
@@ -377,6 +386,7 @@ void NowPlaying::setSubtitle(const QString& text) {
         return;
     auto* fresh = new Marquee(text, gap, speed, subtitleBox_);
     fresh->setFont(Type::font(TextStyle::Caption));
+    fresh->setReduceMotion(environment_.reduceMotion());
     subtitleGrid_->addWidget(fresh, 0, 0);
     if (marquee_) {
         // The old line blurs out in place while the new one blurs in over it.
@@ -388,6 +398,11 @@ void NowPlaying::setSubtitle(const QString& text) {
     marquee_ = fresh;
     fresh->show();
     updateInk();
+}
+
+void NowPlaying::followMotion() {
+    if (marquee_)
+        marquee_->setReduceMotion(environment_.reduceMotion());
 }
 
 void NowPlaying::updateInk() {

@@ -79,6 +79,10 @@ private:
     void setSubtitle(const QString& text);
     void reloadFavoritesIfDue();
     void updateInk();
+    // The long title stands still while the desktop asks for less motion.
+    void followMotion();
+    // Refreshes on the household's, the keyboard's and the desktop's changes.
+    void followSurroundings();
 
     SpeakerGroup group_;
     // The group as it was when its name began to be edited.

@@ -2,6 +2,7 @@
 
 #include "ui/kit/Hoverable.h"
 #include "ui/kit/Ink.h"
+#include "ui/kit/Motion.h"
 #include "ui/kit/ScaleEffect.h"
 #include "ui/kit/Symbols.h"
 #include "ui/panel/LinkOpener.h"
@@ -151,8 +152,22 @@ QColor OpenSource::labelInk() const {
 void OpenSource::restyle() {
     if (inkReceiver_)
         inkReceiver_(labelInk());
-    if (style_ == Style::Artwork && label_)
-        scaleLabel(1 + (hoveredScale - 1) * hoverProgress());
+    if (!label_)
+        return;
+    // The cover grows while hovered; a link of either style shrinks a little while pressed.
+    const double hovered = style_ == Style::Artwork ? 1 + (hoveredScale - 1) * hoverProgress() : 1;
+    scaleLabel(hovered * (1 - (1 - Motion::pressScale) * press_));
+}
+
+void OpenSource::setPressed(bool pressed) {
+    if (pressed == pressed_)
+        return;
+    pressed_ = pressed;
+    Motion::animate(this, pressAnimation_, press_, pressed ? 1 : 0, Motion::press, Motion::panelCurve(),
+                    [this](double value) {
+                        press_ = value;
+                        restyle();
+                    });
 }
 
 // The cover grows while hovered; the effect is there only while it is not at rest, so that the
@@ -177,7 +192,7 @@ void OpenSource::activate() {
 }
 
 void OpenSource::mousePressEvent(QMouseEvent* event) {
-    pressed_ = link_ && event->button() == Qt::LeftButton;
+    setPressed(link_ && event->button() == Qt::LeftButton);
     if (!pressed_)
         QWidget::mousePressEvent(event);
 }
@@ -185,7 +200,7 @@ void OpenSource::mousePressEvent(QMouseEvent* event) {
 void OpenSource::mouseReleaseEvent(QMouseEvent* event) {
     const bool click =
         pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
+    setPressed(false);
     if (click)
         activate();
     else

@@ -11,6 +11,7 @@
 class Hoverable;
 class LinkOpener;
 class QGridLayout;
+class QVariantAnimation;
 
 // Turns a label (the cover, the subtitle) into a link into the music source. Without a link
 // the label shows plainly in the secondary ink and nothing reacts. With one, a click opens it,
@@ -32,6 +33,8 @@ public:
     void setLink(const std::optional<SourceLink>& link);
     const std::optional<SourceLink>& link() const { return link_; }
     bool hovering() const;
+    // 0 released, 1 fully pressed (a link's label shrinks to the kit's press scale).
+    double pressProgress() const { return press_; }
     double hoverProgress() const;
     // Opens the link as a click does; nothing without one.
     void activate();
@@ -48,6 +51,7 @@ private:
     class Arrow;
     void restyle();
     void scaleLabel(double scale);
+    void setPressed(bool pressed);
 
     Style style_;
     LinkOpener* links_;
@@ -57,5 +61,7 @@ private:
     Arrow* arrow_;
     Hoverable* hover_ = nullptr;
     bool pressed_ = false;
+    double press_ = 0;
+    QVariantAnimation* pressAnimation_ = nullptr;
     std::function<void(const QColor&)> inkReceiver_;
 };

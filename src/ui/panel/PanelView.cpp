@@ -17,6 +17,7 @@
 #include "ui/kit/PanelPresence.h"
 #include "ui/kit/PressableButton.h"
 #include "ui/kit/RouteButton.h"
+#include "ui/kit/ScaleEffect.h"
 #include "ui/kit/StatusDot.h"
 #include "ui/kit/SymbolButton.h"
 #include "ui/kit/TextStyle.h"
@@ -103,6 +104,37 @@ public:
         update();
     }
     StatusLevel level() const { return level_; }
+    // Whether the button is wanted (it may still be on its way out while not).
+    bool present() const { return present_; }
+    // Enters and leaves scaling from 0.6 about its centre as it fades; `animated` false: at once.
+    void setPresent(bool present, bool animated) {
+        if (present == present_)
+            return;
+        present_ = present;
+        if (present)
+            show();
+        if (!animated) {
+            setGraphicsEffect(nullptr);
+            setVisible(present);
+            appear_ = present ? 1 : 0;
+            return;
+        }
+        if (!qobject_cast<ScaleEffect*>(graphicsEffect()))
+            setGraphicsEffect(new ScaleEffect); // the button owns it
+        Motion::animate(this, appearAnimation_, appear_, present ? 1 : 0, Motion::column,
+                        Motion::panelCurve(), [this](double p) {
+                            appear_ = p;
+                            if (auto* effect = qobject_cast<ScaleEffect*>(graphicsEffect())) {
+                                effect->setScale(0.6 + 0.4 * p);
+                                effect->setOpacity(p);
+                            }
+                            // At either end the effect goes: at rest the button paints directly.
+                            if (p == (present_ ? 1 : 0)) {
+                                setGraphicsEffect(nullptr);
+                                setVisible(present_);
+                            }
+                        });
+    }
 
 protected:
     void paintContent(QPainter& painter, const QRectF& rect) override {
@@ -112,6 +144,9 @@ protected:
 
 private:
     StatusLevel level_ = StatusLevel::Ok;
+    bool present_ = true;
+    double appear_ = 1;
+    QVariantAnimation* appearAnimation_ = nullptr;
 };
 
 PanelView::PanelView(const PanelEnvironment& environment, QWidget* parent)
@@ -151,6 +186,11 @@ PanelView::PanelView(const PanelEnvironment& environment, QWidget* parent)
     if (environment_.presence)
         connect(environment_.presence, &PanelPresence::shownChanged, this,
                 [this](bool, bool animated) { updatePresence(animated); });
+    if (environment_.motion)
+        connect(environment_.motion, &MotionPreference::changed, this, [this] {
+            if (waves_)
+                waves_->setReduceMotion(environment_.reduceMotion());
+        });
 
     healthCondition_ = onboarded_ && !household->allRooms().isEmpty();
     updateStatus();
@@ -222,7 +262,10 @@ void PanelView::updateOnboarded() {
         return;
     onboarded_ = now;
     updateStatus();
+    // The column animates this change: the banners come and go with their transition.
+    columnAnimated_ = true;
     updateBanners();
+    columnAnimated_ = false;
     updateContent();
     checkHealthOnChange();
 }
@@ -241,7 +284,8 @@ void PanelView::updateStatus() {
         onboarded_ && health && health->report() && health->report()->panelLevel() != HealthLevel::ok;
     if (show)
         status_->setLevel(statusLevel(health->report()->panelLevel()));
-    status_->setVisible(show);
+    // Animated once the panel is on screen; built hidden, it starts as it should be.
+    status_->setPresent(show, isVisible());
 }
 
 namespace {
@@ -295,8 +339,9 @@ void PanelView::updateErrorBanner() {
     BlurFade::slideIn(errorBanner_, bannerRise(errorBanner_), Motion::column, Motion::panelCurve());
 }
 
-// The crash banner appears without a transition of its own; it leaves with one only when the
-// user dismissed it (sending clears the pending crash without animation).
+// The crash banner comes and goes with the banners' transition when the column animates (the
+// end of onboarding) and leaves with it when the user dismissed it; sending clears the pending
+// crash without animation, and a crash found otherwise shows at once.
 void PanelView::updateCrashBanner() {
     const bool crash = onboarded_ && environment_.support && environment_.support->pendingCrash().has_value();
     if (crash && !crashBanner_) {
@@ -312,8 +357,10 @@ void PanelView::updateCrashBanner() {
             this);
         // Below the error banner when both show.
         column_->insertWidget(errorBanner_ ? 2 : 1, crashBanner_);
+        if (columnAnimated_)
+            BlurFade::slideIn(crashBanner_, bannerRise(crashBanner_), Motion::column, Motion::panelCurve());
     } else if (!crash && crashBanner_) {
-        dropBanner(crashBanner_.data(), crashDismissed_);
+        dropBanner(crashBanner_.data(), crashDismissed_ || columnAnimated_);
         crashBanner_ = nullptr;
     }
 }
@@ -353,7 +400,8 @@ void PanelView::updateContent() {
             onboardingWaves_->setColor(Ink::primary(Ink::scheme(this), 1));
             tile->setBackdrop(onboardingWaves_);
             waves_ = nullptr;
-            swapContent(tile, Content::Onboarding, false, true);
+            // The onboarding tile comes without a transition; whatever it replaces goes at once.
+            swapContent(tile, Content::Onboarding, false, false);
             updateOnboardingWaves();
             main_ = nullptr;
             inner_ = nullptr;
@@ -366,7 +414,8 @@ void PanelView::updateContent() {
         mainGrid_->setContentsMargins(0, 0, 0, 0);
         inner_ = nullptr;
         main_ = area;
-        swapContent(area, Content::Searching, true, false);
+        // The onboarding tile blurs away while the panel's content blurs in.
+        swapContent(area, Content::Searching, true, true);
     }
     updateGroupColumn();
 }
@@ -388,6 +437,7 @@ void PanelView::updateGroupColumn() {
             nowPlaying_ = new NowPlaying(*group, environment_, column);
             waves_ = new PlayingWaves(nowPlaying_);
             waves_->setColor(Ink::primary(Ink::scheme(this), 1));
+            waves_->setReduceMotion(environment_.reduceMotion());
             nowPlaying_->setBackdrop(waves_);
             stack->addWidget(nowPlaying_);
             roomList_ = new RoomList(
@@ -395,8 +445,10 @@ void PanelView::updateGroupColumn() {
                 [household = environment_.household](const SpeakerGroup& listGroup, QWidget* parent)
                     -> QWidget* { return new PresetMenu(listGroup, household, parent); },
                 column);
-            roomScroll_ = new LimitedScroll(roomList_, column);
-            stack->addWidget(tileAround(roomScroll_, column));
+            auto* listTile = new Tile(column);
+            roomScroll_ = new LimitedScroll(roomList_, listTile);
+            OutsetItem::add(listTile->column(), roomScroll_, RoomList::outset);
+            stack->addWidget(listTile);
             stack->addWidget(new KeyboardFooter(environment_.rooms(), column));
             nowPlaying_->raise();
             groupColumn_ = column;

@@ -135,6 +135,7 @@ private:
     QPointer<ErrorBanner> errorBanner_;
     std::optional<QString> errorShown_;
     bool crashDismissed_ = false; // the pending crash is being cleared by the banner's own button
+    bool columnAnimated_ = false; // the banners are being updated for a change the column animates
     QPointer<CrashBanner> crashBanner_;
     QWidget* contentArea_;
     QGridLayout* contentGrid_;

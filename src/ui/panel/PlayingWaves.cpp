@@ -190,8 +190,11 @@ void PlayingWaves::paint(QPainter& painter, const QRectF& rect) {
     if (opacity_ <= 0 && !playing_)
         return;
     // While the waves run, a repaint between two beats (a ticking label under the band) shows
-    // the last beat's frame: it is composed once per beat, not once per repaint.
-    const double t = frame_ ? frameTime_ : timeAt(RenderMode::now());
+    // the last beat's frame: it is composed once per beat, not once per repaint. Stopped (fading
+    // out, or with less motion wished for) they keep that frame: only a beat moves them.
+    if (frameTime_ < 0)
+        frameTime_ = timeAt(RenderMode::now());
+    const double t = frameTime_;
     const double ratio = Symbols::targetRatio(painter);
     // The picture covers the band inside the tile, from a whole device pixel on.
     const double top = std::max(rect.top(), std::floor(bandTop(rect) * ratio) / ratio);

@@ -3,6 +3,7 @@
 #include "core/Tasks.h"
 #include "core/Texts.h"
 #include "household/Household.h"
+#include "ui/kit/ActionMenu.h"
 #include "ui/kit/ActionMenuItem.h"
 #include "ui/kit/TextStyle.h"
 
@@ -36,8 +37,8 @@ void PresetMenu::setGroup(const SpeakerGroup& group) {
     group_ = group;
 }
 
-QMenu* PresetMenu::makeMenu(QWidget* parent) const {
-    auto* menu = new QMenu(parent);
+ActionMenu* PresetMenu::makeMenu(QWidget* parent) const {
+    auto* menu = new ActionMenu(parent);
     Household* household = household_;
     if (!household) {
         menu->addAction(L(QStringLiteral("Aktuelle Räume sichern")))->setEnabled(false);
@@ -64,7 +65,7 @@ QMenu* PresetMenu::makeMenu(QWidget* parent) const {
     menu->addAction(save);
     if (presets.isEmpty())
         return menu;
-    QMenu* remove = menu->addMenu(L(QStringLiteral("Löschen")));
+    QMenu* remove = menu->addSubmenu(L(QStringLiteral("Löschen")));
     for (const RoomPreset& preset : presets)
         remove->addAction(new ActionMenuItem(
             household->name(preset), false, [household, preset] { household->deletePreset(preset); },
@@ -79,7 +80,7 @@ void PresetMenu::paintContent(QPainter& painter, const QRectF& rect) {
 }
 
 void PresetMenu::showMenu() {
-    QMenu* menu = makeMenu(this);
+    ActionMenu* menu = makeMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(mapToGlobal(QPoint(0, height())));
+    menu->popupBelow(this);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "household/SpeakerGroup.h"
+#include "ui/kit/ActionMenu.h"
 #include "ui/kit/PressableButton.h"
 
 class Household;
-class QMenu;
 
 // The "Sets" button in the room list's header. Its menu, made afresh each time it opens, lists
 // the saved room presets numbered 1, 2, 3 … (the digits of the panel's keys), the one holding
@@ -20,7 +20,7 @@ public:
     const SpeakerGroup& group() const { return group_; }
 
     // The menu for the presets and the group as they are now; the caller owns it.
-    QMenu* makeMenu(QWidget* parent) const;
+    ActionMenu* makeMenu(QWidget* parent) const;
 
 protected:
     void paintContent(QPainter& painter, const QRectF& rect) override;

@@ -3,6 +3,7 @@
 #include "core/RenderMode.h"
 #include "core/Texts.h"
 #include "household/Household.h"
+#include "ui/kit/ActionMenu.h"
 #include "ui/kit/ActionMenuItem.h"
 #include "ui/kit/BundleIcon.h"
 #include "ui/kit/TextStyle.h"
@@ -115,8 +116,8 @@ void SleepTimerButton::paintLabel(QPainter& painter, const QRectF& rect) {
     Type::drawTabular(painter, box, Qt::AlignLeft | Qt::AlignVCenter, labelFont(), text);
 }
 
-QMenu* SleepTimerButton::makeMenu(QWidget* parent) const {
-    auto* menu = new QMenu(parent);
+ActionMenu* SleepTimerButton::makeMenu(QWidget* parent) const {
+    auto* menu = new ActionMenu(parent);
     menu->addSection(L(QStringLiteral("Sleep-Timer")));
     // The handlers keep the group as it was when the menu opened.
     const SpeakerGroup group = group_;
@@ -140,9 +141,9 @@ QMenu* SleepTimerButton::makeMenu(QWidget* parent) const {
 }
 
 void SleepTimerButton::showMenu() {
-    QMenu* menu = makeMenu(this);
+    ActionMenu* menu = makeMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->exec(QCursor::pos());
+    menu->popupAt(QCursor::pos());
 }
 
 void SleepTimerButton::tick() {

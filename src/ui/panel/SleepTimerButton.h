@@ -2,12 +2,12 @@
 
 #include "core/Clock.h"
 #include "household/SpeakerGroup.h"
+#include "ui/kit/ActionMenu.h"
 #include "ui/kit/PressableButton.h"
 
 #include <optional>
 
 class Household;
-class QMenu;
 
 // The sleep-timer button of the now-playing tile: the "sleep" icon, and while a timer runs the
 // time left beside it, counted down once a second. A click pops up a menu at the pointer that
@@ -25,7 +25,7 @@ public:
     // The label text now ("" without a timer).
     QString label() const;
     // The menu for the group as it is now; the caller owns it.
-    QMenu* makeMenu(QWidget* parent) const;
+    ActionMenu* makeMenu(QWidget* parent) const;
 
     QSizeF contentSize() const override;
 

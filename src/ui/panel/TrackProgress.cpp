@@ -30,6 +30,8 @@ double clampFraction(double value) {
 TrackProgress::TrackProgress(Household* household, QWidget* parent) : QWidget(parent), household_(household) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
+    // Moves over the row tell whether the pointer is on the bar or on a label.
+    setMouseTracking(true);
     setVisible(false);
 }
 
@@ -168,6 +170,7 @@ const SpeakerGroup& TrackProgress::draggedGroup() const {
 }
 
 void TrackProgress::mouseMoveEvent(QMouseEvent* event) {
+    setHovering(barRect().contains(event->position()));
     if (dragging_)
         drag(event->position().x());
 }
@@ -184,13 +187,19 @@ void TrackProgress::mouseReleaseEvent(QMouseEvent* event) {
     update();
 }
 
-void TrackProgress::enterEvent(QEnterEvent*) {
-    hovering_ = true;
-    setActiveLook();
+void TrackProgress::enterEvent(QEnterEvent* event) {
+    setHovering(barRect().contains(event->position()));
 }
 
 void TrackProgress::leaveEvent(QEvent*) {
-    hovering_ = false;
+    setHovering(false);
+}
+
+void TrackProgress::setHovering(bool hovering) {
+    // Only the bar (its whole 12-point height between the labels) counts, not the time labels.
+    if (hovering == hovering_)
+        return;
+    hovering_ = hovering;
     setActiveLook();
 }
 

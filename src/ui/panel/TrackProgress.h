@@ -58,6 +58,7 @@ private:
     void drag(double x);
     void tick();
     void setActiveLook();
+    void setHovering(bool hovering);
     double labelWidth(const QString& text) const;
 
     Household* household_;

@@ -4,9 +4,11 @@
 #include "core/Texts.h"
 #include "health/HealthCheck.h"
 #include "household/Household.h"
+#include "ui/kit/AccessibleButton.h"
 #include "ui/kit/BlurFade.h"
 #include "ui/kit/BundleIcon.h"
 #include "ui/kit/HUDPreview.h"
+#include "ui/kit/Hoverable.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/KeyboardFocus.h"
@@ -32,6 +34,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace std::chrono_literals;
 
@@ -105,12 +108,18 @@ KeyboardFooter::KeyboardFooter(const RoomsEnvironment& environment, QWidget* par
     column->setSpacing(0);
 
     collapsed_ = new QWidget(this);
+    // The collapsed footer opens on a click anywhere on it: one button to assistive technology.
+    AccessibleButton::mark(collapsed_, [this] {
+        if (environment_.focus && !environment_.focus->shortcutsOpen())
+            environment_.focus->setShortcutsOpen(true);
+    });
     auto* collapsedLayout = new QVBoxLayout(collapsed_);
     collapsedLayout->setContentsMargins(0, 0, 0, 0);
     more_ = new BundleIcon(QStringLiteral("more"), 16, collapsed_);
     more_->setObjectName(QStringLiteral("more"));
     more_->setAccessibleName(L(QStringLiteral("Shortcuts und Einstellungen")));
     collapsedLayout->addWidget(more_, 0, Qt::AlignHCenter);
+    collapsed_->setAccessibleName(L(QStringLiteral("Shortcuts und Einstellungen")));
     column->addWidget(collapsed_);
 
     panel_ = new QWidget(this);
@@ -145,6 +154,15 @@ KeyboardFooter::KeyboardFooter(const RoomsEnvironment& environment, QWidget* par
     hotKeyCap_->setObjectName(QStringLiteral("hotKeyCap"));
     hotKeyCap_->setAttribute(Qt::WA_Hover);
     hotKeyCap_->installEventFilter(this);
+    // Its tooltip is the kit's bubble, above the cap and aligned to its trailing edge.
+    hotKeyHover_ = new Hoverable(hotKeyCap_, {.tooltip = std::nullopt,
+                                              .alignment = Qt::AlignRight,
+                                              .padding = 0,
+                                              .shape = HoverShape::Capsule,
+                                              .rest = InkLevel::Primary,
+                                              .chrome = false,
+                                              .enabled = true,
+                                              .above = true});
     rows_[int(FooterRow::hotKey)]->content()->addWidget(hotKeyCap_);
     sections->addWidget(rows_[int(FooterRow::hotKey)]);
 
@@ -226,6 +244,11 @@ void KeyboardFooter::buildVolumeBlock(QLayout* sections) {
     preview_ = new HUDPreview(panel_);
     preview_->hide();
     preview_->installEventFilter(this);
+    // With less motion wished for, the preview shows its still frame.
+    preview_->setReduceMotion(environment_.reduceMotion());
+    if (environment_.motion)
+        connect(environment_.motion, &MotionPreference::changed, preview_,
+                [this] { preview_->setReduceMotion(environment_.reduceMotion()); });
     previewReveal_ = new SectionReveal(preview_);
     sections->addWidget(preview_);
 }
@@ -296,41 +319,39 @@ QWidget* KeyboardFooter::buildHints() {
         QStringList symbols;
         QString text;
     };
-    const auto hint = [grid](const QList<Key>& keys, const QString& text) {
+    const auto symbol = [](const QString& name) { return Key{{name}, {}}; };
+    const auto text = [](const QString& face) { return Key{{}, face}; };
+    // The modifier's name with the arrows, 2 points apart on one cap.
+    const Key skips{{QStringLiteral("arrow.left.arrow.right")}, commandKeyLabel()};
+    // Every cap's face is 30 points wide, or as wide as that one where its name needs more.
+    KeyCap measure;
+    measure.setTextAndSymbols(skips.text, skips.symbols);
+    const double faceWidth = std::max(30.0, std::ceil(measure.naturalFaceWidth()));
+    const auto hint = [grid, faceWidth](const Key& keys, const QString& caption) {
         auto* entry = new QWidget(grid);
         auto* row = new QHBoxLayout(entry);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        for (const Key& key : keys) {
-            auto* cap = new KeyCap(entry);
-            if (key.symbols.isEmpty())
-                cap->setText(key.text);
-            else
-                cap->setSymbols(key.symbols);
-            // The modifier's cap takes its natural width, the key itself the grid's 30.
-            if (keys.size() == 1 || &key == &keys.last())
-                cap->setFaceWidth(30);
-            row->addWidget(cap);
-        }
-        row->addWidget(new InkLabel(text, TextStyle::Caption, 0.8, entry));
+        // One cap per entry, all as wide, so that the texts line up.
+        auto* cap = new KeyCap(entry);
+        cap->setTextAndSymbols(keys.text, keys.symbols);
+        cap->setFaceWidth(faceWidth);
+        row->addWidget(cap);
+        row->addWidget(new InkLabel(caption, TextStyle::Caption, 0.8, entry));
         row->addStretch(1);
         return entry;
     };
-    const auto symbol = [](const QString& name) { return Key{{name}, {}}; };
-    const auto text = [](const QString& face) { return Key{{}, face}; };
-    layout->addWidget(hint({symbol(QStringLiteral("space"))}, QStringLiteral("Play/Pause")), 0, 0);
-    layout->addWidget(hint({symbol(QStringLiteral("return"))}, L(QStringLiteral("Speaker an/aus"))), 0, 1);
+    layout->addWidget(hint(symbol(QStringLiteral("space")), QStringLiteral("Play/Pause")), 0, 0);
+    layout->addWidget(hint(symbol(QStringLiteral("return")), L(QStringLiteral("Speaker an/aus"))), 0, 1);
+    layout->addWidget(hint(symbol(QStringLiteral("arrow.left.arrow.right")), L(QStringLiteral("Lautstärke"))),
+                      1, 0);
+    layout->addWidget(hint(text(QStringLiteral("A")), L(QStringLiteral("Alle dazuholen"))), 1, 1);
     layout->addWidget(
-        hint({symbol(QStringLiteral("arrow.left.arrow.right"))}, L(QStringLiteral("Lautstärke"))), 1, 0);
-    layout->addWidget(hint({text(QStringLiteral("A"))}, L(QStringLiteral("Alle dazuholen"))), 1, 1);
-    layout->addWidget(
-        hint({symbol(QStringLiteral("arrow.up.arrow.down"))}, L(QStringLiteral("Speaker wählen"))), 2, 0);
-    layout->addWidget(hint({text(QStringLiteral("esc"))}, L(QStringLiteral("Schließen"))), 2, 1);
-    layout->addWidget(hint({text(commandKeyLabel()), symbol(QStringLiteral("arrow.left.arrow.right"))},
-                           L(QStringLiteral("Titel zurück/vor"))),
-                      3, 0);
-    layout->addWidget(hint({text(QStringLiteral("tab"))}, L(QStringLiteral("Gruppe wechseln"))), 3, 1);
-    layout->addWidget(hint({text(QStringLiteral("1–9"))}, L(QStringLiteral("Raum-Set"))), 4, 0, 1, 2);
+        hint(symbol(QStringLiteral("arrow.up.arrow.down")), L(QStringLiteral("Speaker wählen"))), 2, 0);
+    layout->addWidget(hint(text(QStringLiteral("esc")), L(QStringLiteral("Schließen"))), 2, 1);
+    layout->addWidget(hint(skips, L(QStringLiteral("Titel zurück/vor"))), 3, 0);
+    layout->addWidget(hint(text(QStringLiteral("tab")), L(QStringLiteral("Gruppe wechseln"))), 3, 1);
+    layout->addWidget(hint(text(QStringLiteral("1–9")), L(QStringLiteral("Raum-Set"))), 4, 0, 1, 2);
     return grid;
 }
 
@@ -423,7 +444,8 @@ void KeyboardFooter::refresh() {
 }
 
 void KeyboardFooter::refreshFrame() {
-    const auto swap = animated_ ? Motion::column : 0ms;
+    const bool focusAnimated = !environment_.focus || environment_.focus->animated();
+    const auto swap = animated_ && focusAnimated ? Motion::column : 0ms;
     const bool open = expanded();
     collapsedReveal_->setShown(!open, swap);
     panelReveal_->setShown(open, swap);
@@ -448,8 +470,8 @@ void KeyboardFooter::refreshSettings() {
     const bool recording = settings->recording();
     hotKeyCap_->setText(recording ? L(QStringLiteral("Taste drücken …")) : settings->hotKeyLabel());
     hotKeyCap_->setHighlighted(recording || hotKeyCap_->underMouse());
-    hotKeyCap_->setToolTip(recording ? L(QStringLiteral("Esc bricht ab"))
-                                     : L(QStringLiteral("Klicken zum Ändern")));
+    hotKeyHover_->setTooltip(recording ? L(QStringLiteral("Esc bricht ab"))
+                                       : L(QStringLiteral("Klicken zum Ändern")));
     // Without global keys the switch could change nothing: it shows the stored value, greyed.
     const bool available = settings->globalKeysAvailable();
     rows_[int(FooterRow::volumeKeys)]->setEnabled(available);

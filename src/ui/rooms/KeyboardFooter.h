@@ -18,6 +18,7 @@ class DrawnSwitch;
 class FooterCloseButton;
 class FooterRowFrame;
 class HUDPreview;
+class Hoverable;
 class KeyCap;
 class MiniSwitch;
 class QLabel;
@@ -114,6 +115,7 @@ private:
     SectionReveal* noticeReveal_ = nullptr;
     FooterRowFrame* rows_[5] = {};
     KeyCap* hotKeyCap_ = nullptr;
+    Hoverable* hotKeyHover_ = nullptr;
     // The two switches; in render mode drawn pictures take their places and these stay null.
     MiniSwitch* volumeKeys_ = nullptr;
     QWidget* notice_ = nullptr;

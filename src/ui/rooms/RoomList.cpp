@@ -5,6 +5,7 @@
 #include "household/Household.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyboardFocus.h"
+#include "ui/kit/OutsetItem.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/rooms/InkLabel.h"
 #include "ui/rooms/RoomRow.h"
@@ -17,7 +18,7 @@ RoomList::RoomList(const SpeakerGroup& group, const RoomsEnvironment& environmen
                    PresetMenuFactory presetMenu, QWidget* parent)
     : QWidget(parent), group_(group), environment_(environment), presetMenu_(std::move(presetMenu)) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(outset);
     column->setSpacing(8);
 
     auto* header = new QHBoxLayout;
@@ -35,7 +36,7 @@ RoomList::RoomList(const SpeakerGroup& group, const RoomsEnvironment& environmen
         if (environment_.household)
             Tasks::detach(environment_.household->joinAll(), "join all rooms");
     });
-    header->addWidget(joinAll_);
+    OutsetItem::add(header, joinAll_, joinAllOutset);
     column->addLayout(header);
 
     rowsLayout_ = new QVBoxLayout;
@@ -99,7 +100,7 @@ void RoomList::reconcile() {
         // Moves an existing row only when its place changed.
         if (rowsLayout_->indexOf(rowWidget) != offset) {
             rowsLayout_->removeWidget(rowWidget);
-            rowsLayout_->insertWidget(offset, rowWidget);
+            rowsLayout_->insertItem(offset, new OutsetItem(rowWidget, rowOutset));
         }
     }
     // The rows are told before the gone ones go: a row going may change the keyboard focus,

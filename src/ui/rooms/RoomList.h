@@ -4,6 +4,7 @@
 #include "ui/rooms/RoomsEnvironment.h"
 
 #include <QHash>
+#include <QMargins>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +20,13 @@ class RoomList : public QWidget {
     Q_OBJECT
 public:
     using PresetMenuFactory = std::function<QWidget*(const SpeakerGroup& group, QWidget* parent)>;
+
+    // The rows' capsules reach 5 points beyond the list's column on both sides and "Alle"'s
+    // hover capsule 8 on the right: the list widget takes that room around its column (place it
+    // with this outset, e.g. through OutsetItem).
+    static constexpr QMargins outset{5, 0, 8, 0};
+    static constexpr QMargins rowOutset{5, 0, 5, 0};
+    static constexpr QMargins joinAllOutset{0, 0, 8, 0};
 
     RoomList(const SpeakerGroup& group, const RoomsEnvironment& environment, PresetMenuFactory presetMenu,
              QWidget* parent = nullptr);

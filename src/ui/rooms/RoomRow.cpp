@@ -8,6 +8,7 @@
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/Motion.h"
+#include "ui/kit/PopoverWindow.h"
 #include "ui/kit/SymbolButton.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/kit/VolumeSlider.h"
@@ -173,18 +174,13 @@ void RoomRow::openSound() {
     if (environment_.focus)
         environment_.focus->setPopoverOpen(true);
 
-    auto* window = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
-    auto* windowLayout = new QVBoxLayout(window);
-    windowLayout->setContentsMargins(0, 0, 0, 0);
+    auto* window = new PopoverWindow(this);
     soundView_ = new RoomSoundView(*environment_.household, room_, modelName(), window);
-    windowLayout->addWidget(soundView_);
-    window->adjustSize();
-    // Above the speaker button, centred on it.
-    const QPoint anchor = speaker_->mapToGlobal(QPoint(speaker_->width() / 2, 0));
-    window->move(anchor.x() - window->width() / 2, anchor.y() - window->height());
+    window->setContent(soundView_);
     window->installEventFilter(this);
     popover_ = window;
-    window->show();
+    // Below the speaker button, its arrow pointing up at it.
+    window->openBelow(speaker_);
     refresh();
 }
 

@@ -4,6 +4,7 @@
 #include "ui/kit/Ink.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/ScaleEffect.h"
+#include "ui/kit/Spinner.h"
 #include "ui/kit/SymbolButton.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/rooms/EQSlider.h"
@@ -14,7 +15,6 @@
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -76,10 +76,7 @@ RoomSoundView::RoomSoundView(Household& household, const Room& room, const std::
     connect(mute_, &QAbstractButton::clicked, this, [this] { toggleMute(); });
     column->addLayout(row(new InkLabel(L(QStringLiteral("Stumm")), TextStyle::Caption, 0.8, this), mute_));
 
-    loading_ = new QProgressBar(this);
-    static_cast<QProgressBar*>(loading_)->setRange(0, 0);
-    static_cast<QProgressBar*>(loading_)->setTextVisible(false);
-    loading_->setFixedSize(20, 20);
+    loading_ = new Spinner(16, this);
     auto* loadingArea = new QWidget(this);
     loadingArea->setMinimumHeight(112);
     auto* loadingLayout = new QHBoxLayout(loadingArea);

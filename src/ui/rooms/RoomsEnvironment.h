@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MotionPreference.h"
+
 #include <QObject>
 #include <QString>
 
@@ -54,4 +56,8 @@ struct RoomsEnvironment {
     // Opens the desktop's network settings; empty where this desktop has none to open (the
     // searching tile then offers no button for them).
     std::function<void()> openNetworkSettings;
+    // The desktop's wish for less motion; null: motion is allowed.
+    MotionPreference* motion = nullptr;
+
+    bool reduceMotion() const { return motion && motion->reduced(); }
 };

@@ -4,12 +4,12 @@
 #include "ui/kit/Ink.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/PanelPresence.h"
+#include "ui/kit/Spinner.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/rooms/InkLabel.h"
 #include "ui/rooms/SectionReveal.h"
 #include "ui/rooms/TextButton.h"
 
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
@@ -41,10 +41,7 @@ SearchingTile::SearchingTile(const RoomsEnvironment& environment, QWidget* paren
     auto* searchingLayout = new QVBoxLayout(searching_);
     searchingLayout->setContentsMargins(0, 0, 0, 0);
     searchingLayout->setSpacing(8);
-    spinner_ = new QProgressBar(searching_);
-    spinner_->setRange(0, 0);
-    spinner_->setTextVisible(false);
-    spinner_->setFixedSize(20, 20);
+    spinner_ = new Spinner(16, searching_);
     searchingLayout->addWidget(spinner_, 0, Qt::AlignHCenter);
     searchingText_ = centredText(L(QStringLiteral("Tamber sucht in deinem WLAN.")), searching_);
     searchingText_->setObjectName(QStringLiteral("text"));

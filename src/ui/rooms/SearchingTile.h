@@ -7,7 +7,7 @@
 
 class InkLabel;
 class QAbstractButton;
-class QProgressBar;
+class Spinner;
 class SectionReveal;
 
 // Shown while no group is active: speakers are being searched for; after the panel has been
@@ -34,7 +34,7 @@ private:
     bool searchedLong_ = false;
     bool animated_ = false;
     QWidget* searching_ = nullptr;
-    QProgressBar* spinner_ = nullptr;
+    Spinner* spinner_ = nullptr;
     InkLabel* searchingText_ = nullptr;
     QWidget* hint_ = nullptr;
     InkLabel* hintText_ = nullptr;

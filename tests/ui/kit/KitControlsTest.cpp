@@ -1,6 +1,7 @@
 // The kit's controls: volume slider mapping and drag, step button, sound toggle, editable name,
 // the blur-and-fade transition at both ends, key caps, status dots and action menu items.
 #include "support/ManualTime.h"
+#include "ui/kit/ActionMenu.h"
 #include "ui/kit/ActionMenuItem.h"
 #include "ui/kit/BlurFade.h"
 #include "ui/kit/EditableName.h"
@@ -8,10 +9,12 @@
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/SoundToggle.h"
+#include "ui/kit/Spinner.h"
 #include "ui/kit/StatusDot.h"
 #include "ui/kit/StepButton.h"
 #include "ui/kit/VolumeSlider.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -107,6 +111,77 @@ TEST(VolumeSliderInput, AccessibilityStepsByFourWithinRange) {
     ASSERT_EQ(changed.size(), 2);
     EXPECT_EQ(changed.at(0).at(0).toInt(), 100);
     EXPECT_EQ(changed.at(1).at(0).toInt(), 0);
+}
+
+TEST(Accessibility, SliderIsAdjustableToggleHasAStateAndTheNameIsAButton) {
+    // The volume slider: one adjustable element, its value the volume, stepped and set through
+    // its own reports.
+    VolumeSlider slider(30);
+    slider.setName(u"Lautstärke"_s);
+    QSignalSpy changed(&slider, &VolumeSlider::changed);
+    slider.setValue(40);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&slider);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Slider);
+    ASSERT_NE(element->valueInterface(), nullptr);
+    EXPECT_EQ(element->text(QAccessible::Value), u"40"_s);
+    EXPECT_EQ(element->valueInterface()->maximumValue().toInt(), 100);
+    ASSERT_NE(element->actionInterface(), nullptr);
+    element->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    element->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+    element->valueInterface()->setCurrentValue(150);
+    ASSERT_EQ(changed.size(), 3);
+    EXPECT_EQ(changed.at(0).at(0).toInt(), 44);
+    EXPECT_EQ(changed.at(1).at(0).toInt(), 36);
+    EXPECT_EQ(changed.at(2).at(0).toInt(), 100);
+
+    // The sound toggle: on and off as the button's checked state; a click reports, the caller
+    // decides.
+    SoundToggle toggle(u"moon.fill"_s, u"Nachtmodus"_s);
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(&toggle);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->state().checkable);
+    EXPECT_FALSE(button->state().checked);
+    toggle.setOn(true);
+    EXPECT_TRUE(button->state().checked);
+    QSignalSpy clicked(&toggle, &QAbstractButton::clicked);
+    toggle.click();
+    EXPECT_EQ(clicked.size(), 1);
+    EXPECT_TRUE(toggle.isOn());
+    EXPECT_TRUE(button->state().checked);
+
+    // The editable name: a button whose press starts the rename.
+    EditableName name;
+    name.setName(u"Küche"_s);
+    QAccessibleInterface* named = QAccessible::queryAccessibleInterface(&name);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->role(), QAccessible::Button);
+    ASSERT_NE(named->actionInterface(), nullptr);
+    named->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(name.editing());
+}
+
+TEST(Spinner, TurnsOnceASecondOnlyWhileShownWithATrailBehindItsHead) {
+    EXPECT_DOUBLE_EQ(Spinner::spokeOpacity(3, 3), 1.0);
+    EXPECT_DOUBLE_EQ(Spinner::spokeOpacity(4, 3), 0.25); // just ahead of the head: the faintest
+    EXPECT_GT(Spinner::spokeOpacity(2, 3), Spinner::spokeOpacity(1, 3));
+
+    test::ManualTime time;
+    QWidget window;
+    auto* spinner = new Spinner(16, &window);
+    EXPECT_EQ(spinner->sizeHint(), QSize(16, 16));
+    time.advance(1s);
+    EXPECT_FALSE(spinner->turning()); // never shown
+    EXPECT_EQ(spinner->head(), 0);
+    window.show();
+    time.advance(Spinner::stepEvery * 3);
+    EXPECT_EQ(spinner->head(), 3);
+    time.advance(1s);
+    EXPECT_EQ(spinner->head(), 3); // a whole turn
+    window.hide();                 // with its window
+    EXPECT_FALSE(spinner->turning());
+    time.advance(1s);
+    EXPECT_EQ(spinner->head(), 3);
 }
 
 TEST(VolumeSliderLook, FillCoversTheLabelInTheInverseColour) {
@@ -357,6 +432,27 @@ TEST(StatusDot, ColourPerLevelAndVisibleBorder) {
             EXPECT_NEAR(centre.blue(), want.blue(), 40);
         }
     }
+}
+
+TEST(ActionMenu, OpensBesideItsAnchorAndKeepsClearOfTheScreensEdges) {
+    const QRect screen(0, 0, 1000, 800);
+    const QSize size(150, 100);
+    struct Case {
+        QRect anchor;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {QRect(500, 100, 40, 20), QPoint(540 - 150, 124)},       // below, right edges aligned
+        {QRect(500, 750, 40, 20), QPoint(540 - 150, 646)},       // no room below: above
+        {QRect(10, 100, 40, 20), QPoint(6, 124)},                // would leave on the left
+        {QRect(900, 100, 200, 20), QPoint(1000 - 6 - 150, 124)}, // anchor reaching off screen
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ActionMenu::belowAnchor(c.anchor, size, screen), c.at)
+            << c.anchor.x() << "," << c.anchor.y();
+    EXPECT_EQ(ActionMenu::keptOnScreen(QPoint(990, 790), size, screen),
+              QPoint(1000 - 6 - 150, 800 - 6 - 100));
+    EXPECT_EQ(ActionMenu::keptOnScreen(QPoint(-5, 3), size, screen), QPoint(6, 6));
 }
 
 TEST(ActionMenuItem, CheckedItemRunsItsHandlerOnceAndHasNoShortcut) {

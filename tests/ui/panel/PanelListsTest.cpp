@@ -16,14 +16,17 @@
 #include "ui/panel/NowPlaying.h"
 #include "ui/panel/OpenSource.h"
 #include "ui/panel/PresetMenu.h"
+#include "ui/panel/SleepTimerButton.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -475,6 +478,68 @@ TEST_F(PanelLists, DrawsTheMenuButtonsAndMenus) {
             draw(*menu, name, scheme);
             delete menu;
         }
+    }
+}
+
+// The three menus take the scheme and the kit's font of the panel they open from, open on
+// screen beside their button, and are drawn for people to look at (with the preset menu's
+// submenu open on its "Löschen" entry).
+TEST_F(PanelLists, MenusTakeThePanelsLookAndStayOnScreen) {
+    start({{1, 2}}, 4);
+    household->savePreset(rooms({3}));
+    household->savePreset(rooms({1, 2}));
+    SpeakerGroup timed = groupOf(1);
+    timed.sleepRemaining = 900;
+    for (Scheme scheme : {Scheme::Dark, Scheme::Light}) {
+        QWidget panel;
+        panel.setPalette(Ink::palette(scheme));
+        auto* row = new QHBoxLayout(&panel);
+        auto* switcher = new GroupSwitcher(groupOf(1), household.get(), &panel);
+        auto* sleep = new SleepTimerButton(household.get(), &panel);
+        sleep->setGroup(timed);
+        auto* presets = new PresetMenu(groupOf(1), household.get(), &panel);
+        row->addWidget(switcher);
+        row->addWidget(sleep);
+        row->addStretch(1);
+        row->addWidget(presets);
+        // The panel at the screen's right edge, as under a tray icon.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        panel.resize(240, panel.sizeHint().height());
+        panel.move(screen.right() + 1 - panel.width(), screen.top());
+        panel.show();
+        QApplication::processEvents();
+
+        const QList<QPair<ActionMenu*, QString>> menus{{switcher->makeMenu(&panel), u"menu-group"_s},
+                                                       {sleep->makeMenu(&panel), u"menu-sleep-timer"_s},
+                                                       {presets->makeMenu(&panel), u"menu-presets"_s}};
+        for (const auto& [menu, name] : menus) {
+            EXPECT_EQ(Ink::scheme(menu), scheme) << name.toStdString();
+            EXPECT_EQ(menu->font().family(), u"Inter"_s);
+            menu->resize(menu->sizeHint());
+            QImage image(menu->size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(scheme == Scheme::Dark ? QColor(40, 44, 52) : QColor(200, 205, 214));
+            menu->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            // A corner outside the rounded shape keeps the ground; the middle is the menu's own.
+            EXPECT_EQ(image.pixelColor(0, 0), image.pixelColor(image.width() - 1, image.height() - 1));
+            EXPECT_NE(image.pixelColor(image.width() / 2, 4), image.pixelColor(0, 0));
+            const QString suffix = scheme == Scheme::Dark ? u"-dark"_s : u"-light"_s;
+            const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR "/panel-parts");
+            QDir().mkpath(folder);
+            EXPECT_TRUE(image.save(folder + u'/' + name + suffix + u".png"_s));
+        }
+        ActionMenu* presetMenu = menus[2].first;
+        presetMenu->popupBelow(presets);
+        QApplication::processEvents();
+        const QRect shown = presetMenu->geometry();
+        EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y();
+        EXPECT_EQ(shown.right(), presets->mapToGlobal(QPoint(presets->width() - 1, 0)).x());
+        EXPECT_GE(shown.top(), presets->mapToGlobal(QPoint(0, presets->height())).y());
+        QMenu* remove = entry(*presetMenu, L(u"Löschen"_s))->menu();
+        ASSERT_TRUE(remove);
+        EXPECT_EQ(Ink::scheme(remove), scheme);
+        for (const auto& [menu, name] : menus)
+            delete menu;
     }
 }
 

@@ -17,12 +17,16 @@
 #include "ui/panel/SourceLink.h"
 #include "ui/panel/TrackProgress.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPaintEvent>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace std::chrono_literals;
@@ -182,6 +186,38 @@ TEST(Progress, HiddenWithoutLengthAndTicksOnceASecond) {
     time.advance(10s);
     EXPECT_EQ(progress.elapsedText(), u"0:40"_s);
     EXPECT_EQ(progress.lengthText(), u"1:40"_s);
+}
+
+TEST(Progress, OnlyThePointerOnTheBarThickensIt) {
+    test::ManualTime time;
+    QWidget root;
+    TrackProgress progress(nullptr, &root);
+    progress.resize(300, TrackProgress::height);
+    root.show();
+    SpeakerGroup group = track(u"Song"_s, u"Band"_s);
+    group.duration = 100;
+    group.position = 30;
+    group.positionAt = Clock::now();
+    progress.setGroup(group);
+    const QPointF label(5, 6);
+    const QPointF bar = progress.barRect().center();
+    const auto move = [&](QPointF at) {
+        QMouseEvent event(QEvent::MouseMove, at, progress.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&progress, &event);
+    };
+    QEnterEvent enter(label, progress.mapTo(&root, label), progress.mapToGlobal(label));
+    QApplication::sendEvent(&progress, &enter);
+    time.advance(200ms);
+    EXPECT_FALSE(progress.active()); // on the time label
+    move(bar);
+    EXPECT_TRUE(progress.active());
+    move(QPointF(progress.width() - 5, 6));
+    EXPECT_FALSE(progress.active()); // on the length label
+    move(bar);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&progress, &leave);
+    EXPECT_FALSE(progress.active());
 }
 
 TEST(Progress, CountsOnInStepsOfItsOneSecondTimeline) {
@@ -395,6 +431,38 @@ TEST(Waves, RepaintBetweenTwoBeatsShowsTheLastBeatsFrame) {
     EXPECT_EQ(picture(), first);
     time.advance(FrameBeat::interval / 2); // the next beat
     EXPECT_NE(picture(), first);
+}
+
+TEST(Waves, StoppedWavesKeepTheirLastFrameWhileFadingOutOrWithLessMotion) {
+    // Time passes on the clock alone: only a drift of the bands could change the picture.
+    const std::function<void(PlayingWaves&)> stops[] = {
+        [](PlayingWaves& waves) { waves.setPlaying(false); },
+        [](PlayingWaves& waves) { waves.setReduceMotion(true); },
+    };
+    for (const auto& stop : stops) {
+        test::ManualTime time;
+        Tile tile;
+        tile.setPalette(Ink::palette(Scheme::Dark));
+        tile.resize(200, 120);
+        PlayingWaves waves;
+        waves.setColor(Qt::white);
+        tile.setBackdrop(&waves);
+        waves.setPlaying(true);
+        time.advance(1s);
+        stop(waves);
+        time.advance(200ms);
+        ASSERT_GT(waves.opacity(), 0);
+        const auto picture = [&tile] {
+            QImage image(tile.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(Qt::transparent);
+            tile.render(&image);
+            return image;
+        };
+        const QImage still = picture();
+        Clock::advance(700ms);
+        EXPECT_EQ(picture(), still);
+    }
 }
 
 TEST(FrameBeat, StepsEveryListenerOnOneBeatAndRestartsAfterTheClockDroppedIt) {

@@ -17,6 +17,7 @@
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/LimitedScroll.h"
+#include "ui/kit/Motion.h"
 #include "ui/kit/PanelPresence.h"
 #include "ui/kit/ScaleEffect.h"
 #include "ui/kit/SoundToggle.h"
@@ -27,6 +28,7 @@
 #include "ui/panel/LinkOpener.h"
 #include "ui/panel/Marquee.h"
 #include "ui/panel/NowPlaying.h"
+#include "ui/panel/OnboardingView.h"
 #include "ui/panel/OpenSource.h"
 #include "ui/panel/PresetMenu.h"
 #include "ui/panel/RefreshLoop.h"
@@ -37,6 +39,7 @@
 #include "ui/rooms/KeyboardFooter.h"
 #include "ui/rooms/RoomRow.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QEnterEvent>
 #include <QGraphicsEffect>
@@ -235,9 +238,31 @@ TEST_F(Panel, BeforeOnboardingOnlyTheOnboardingTileShows) {
     EXPECT_FALSE(v.crashBanner());
     EXPECT_FALSE(statusShown());
 
-    // The key map finishes onboarding; the view picks it up with the next focus change.
+    // The key map finishes onboarding; the view picks it up with the next focus change. The
+    // onboarding tile blurs out in 0.14 s while the content blurs in after it.
+    ASSERT_TRUE(v.onboardingWaves());
+    QPointer<QWidget> leaving = v.onboardingWaves()->parentWidget();
     settings->setBool(HouseholdKeys::onboarded, true);
     focus.setOnboardingPage(0);
+    focus.setIndex(0);
+    EXPECT_EQ(v.content(), PanelView::Content::Group);
+    ASSERT_TRUE(leaving);
+    EXPECT_TRUE(qobject_cast<BlurFade*>(leaving->graphicsEffect()));
+    QWidget* entering = v.groupColumn();
+    while (entering && entering->parentWidget() && !qobject_cast<BlurFade*>(entering->graphicsEffect()))
+        entering = entering->parentWidget();
+    EXPECT_TRUE(entering && qobject_cast<BlurFade*>(entering->graphicsEffect()));
+    time.advance(200ms);
+    EXPECT_FALSE(leaving);
+    time.advance(300ms);
+    EXPECT_FALSE(v.groupColumn()->graphicsEffect());
+
+    // Back to onboarding: the tile is there at once, the content gone without a transition.
+    settings->setBool(HouseholdKeys::onboarded, false);
+    focus.setIndex(1);
+    EXPECT_EQ(v.content(), PanelView::Content::Onboarding);
+    EXPECT_FALSE(v.groupColumn());
+    settings->setBool(HouseholdKeys::onboarded, true);
     focus.setIndex(0);
     EXPECT_EQ(v.content(), PanelView::Content::Group);
     ASSERT_TRUE(v.errorBanner());
@@ -327,6 +352,41 @@ TEST_F(Panel, TheOnboardingPagesSitInATileWhoseWavesPlayOnTheMusicPage) {
     time.advance(1s);
     EXPECT_FALSE(made) << "leaving the onboarding lets its pages go";
     EXPECT_FALSE(v.onboardingWaves());
+}
+
+TEST_F(Panel, TheCrashBannerComesWithTheEndOfOnboardingAndLeavesWhenDismissed) {
+    // A crash newer than the one seen last: the first service marks what it finds as seen.
+    const QDateTime seen = Clock::now();
+    const auto listing = [](QDateTime when) {
+        Support::Environment env;
+        env.listing = [when] {
+            return QList<Support::CrashFile>{{u"Tamber-1.crash"_s, u"/crashes/Tamber-1.crash"_s, when}};
+        };
+        return env;
+    };
+    { const Support first(*settings, listing(seen)); }
+    Support support(*settings, listing(seen.addSecs(60)));
+    ASSERT_TRUE(support.pendingCrash());
+    environment.support = &support;
+    settings->setBool(HouseholdKeys::onboarded, false);
+    PanelView& v = makeView();
+    EXPECT_FALSE(v.crashBanner());
+
+    settings->setBool(HouseholdKeys::onboarded, true);
+    focus.setIndex(0);
+    ASSERT_TRUE(v.crashBanner());
+    EXPECT_TRUE(qobject_cast<BlurFade*>(v.crashBanner()->graphicsEffect())); // moving in
+    time.advance(300ms);
+    ASSERT_TRUE(v.crashBanner());
+    EXPECT_FALSE(v.crashBanner()->graphicsEffect());
+
+    QPointer<QWidget> banner = v.crashBanner();
+    banner->findChild<QAbstractButton*>(u"dismiss"_s)->click();
+    EXPECT_FALSE(v.crashBanner());
+    ASSERT_TRUE(banner); // still moving out
+    EXPECT_TRUE(qobject_cast<BlurFade*>(banner->graphicsEffect()));
+    time.advance(300ms);
+    EXPECT_FALSE(banner);
 }
 
 TEST_F(Panel, SearchingTileAndGroupColumnSwapBothWays) {
@@ -689,6 +749,54 @@ TEST_F(Panel, TileFollowsTheGroup) {
     EXPECT_EQ(argument(u"SetEQ"_s, u"DesiredValue"_s), u"1"_s);
 }
 
+TEST_F(Panel, AGroupsNewOrClearedNameShowsInTheTileAtOnce) {
+    const Room other = household->groups()[1].rooms.first();
+    const SpeakerGroup both = publish([&](SpeakerGroup& group) {
+        playing(group);
+        group.rooms.append(other);
+    });
+    PanelView& v = makeView();
+    EditableName* name = v.nowPlaying()->name();
+    const QString automatic = household->displayName(both);
+    EXPECT_EQ(name->name(), automatic);
+
+    // Typed into the tile: nothing else about the group changes, yet the new name shows.
+    name->beginEditing();
+    name->field()->setText(u"Erdgeschoss"_s);
+    QTest::keyClick(name->field(), Qt::Key_Return);
+    time.advance(100ms);
+    EXPECT_EQ(name->name(), u"Erdgeschoss"_s);
+
+    // Cleared: the tile falls back to the automatic name.
+    name->beginEditing();
+    name->field()->clear();
+    QTest::keyClick(name->field(), Qt::Key_Return);
+    time.advance(100ms);
+    EXPECT_EQ(name->name(), automatic);
+}
+
+TEST_F(Panel, LessMotionStillsTheWavesAndTheLongTitleAndFollowsTheDesktop) {
+    publish([](SpeakerGroup& group) {
+        playing(group);
+        group.title = u"A title far too long to fit into the tile's subtitle line at once"_s;
+    });
+    FixedMotionPreference motion(true);
+    environment.motion = &motion;
+    PanelView& v = makeView();
+    presence.setShown(true, false);
+    time.advance(1s);
+    ASSERT_TRUE(v.waves());
+    EXPECT_FALSE(v.waves()->running());
+    EXPECT_FALSE(v.nowPlaying()->marquee()->plan().scrolls);
+    motion.setReduced(false);
+    time.advance(100ms);
+    EXPECT_TRUE(v.waves()->running());
+    EXPECT_TRUE(v.nowPlaying()->marquee()->plan().scrolls);
+    motion.setReduced(true);
+    EXPECT_FALSE(v.waves()->running());
+    EXPECT_FALSE(v.nowPlaying()->marquee()->plan().scrolls);
+}
+
 TEST_F(Panel, SubtitleSwapsWithABlurAndTheLinkOpensOnce) {
     publish(playing);
     PanelView& v = makeView();
@@ -749,6 +857,41 @@ TEST(CoverLink, GrowsWhileHoveredOnlyWithALink) {
     EXPECT_DOUBLE_EQ(scale(), OpenSource::hoveredScale);
     hover(false);
     EXPECT_FALSE(label->graphicsEffect()); // at rest the cover paints directly again
+}
+
+TEST(SourceLinks, BothStylesShrinkWhilePressedOnlyWithALink) {
+    test::ManualTime time;
+    FakeLinks links;
+    for (const OpenSource::Style style : {OpenSource::Style::Artwork, OpenSource::Style::Inline}) {
+        OpenSource source(style, &links);
+        auto* label = new QWidget;
+        label->setFixedSize(38, 20);
+        source.setLabel(label);
+        source.show();
+        const auto scale = [&] {
+            auto* effect = qobject_cast<ScaleEffect*>(label->graphicsEffect());
+            return effect ? effect->scale() : 1.0;
+        };
+        // The cover's growth under the pointer, which the press multiplies.
+        const auto hovered = [&] {
+            return style == OpenSource::Style::Artwork
+                       ? 1 + (OpenSource::hoveredScale - 1) * source.hoverProgress()
+                       : 1.0;
+        };
+        QTest::mousePress(&source, Qt::LeftButton, {}, QPoint(4, 4));
+        time.advance(200ms);
+        EXPECT_EQ(scale(), 1.0); // no link: a plain label
+        QTest::mouseRelease(&source, Qt::LeftButton, {}, QPoint(4, 4));
+
+        source.setLink(SourceLink{QUrl(u"https://music.apple.com/album/1"_s), u"Open"_s});
+        QTest::mousePress(&source, Qt::LeftButton, {}, QPoint(4, 4));
+        time.advance(200ms);
+        EXPECT_NEAR(scale(), hovered() * Motion::pressScale, 1e-9);
+        QTest::mouseRelease(&source, Qt::LeftButton, {}, QPoint(4, 4));
+        time.advance(200ms);
+        EXPECT_NEAR(scale(), hovered(), 1e-9);
+    }
+    EXPECT_EQ(links.opened.size(), 2);
 }
 
 TEST_F(Panel, RefreshLoopPollsOnlyWhileOpenEveryThreeSecondsWithoutEvents) {

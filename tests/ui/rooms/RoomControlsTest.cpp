@@ -5,9 +5,15 @@
 #include "support/FakeFooterSettings.h"
 #include "support/ManualTime.h"
 #include "support/QtPrinters.h"
+#include "ui/kit/BundleIcon.h"
 #include "ui/kit/HUDPreview.h"
+#include "ui/kit/Hoverable.h"
+#include "ui/kit/Ink.h"
+#include "ui/kit/KeyCap.h"
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/PanelPresence.h"
+#include "ui/kit/Spinner.h"
+#include "ui/kit/Tile.h"
 #include "ui/rooms/CrashBanner.h"
 #include "ui/rooms/EQSlider.h"
 #include "ui/rooms/ErrorBanner.h"
@@ -16,11 +22,15 @@
 #include "ui/rooms/MiniSwitch.h"
 #include "ui/rooms/RoomSoundView.h"
 #include "ui/rooms/SearchingTile.h"
+#include "ui/rooms/SectionReveal.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +171,88 @@ TEST_F(Footer, KeyedOnlyWhileOpenAndFocusedOnThatRow) {
     focus.setFooterRow(3);
     EXPECT_TRUE(footer.rowFrame(FooterRow::login)->keyed());
     EXPECT_FALSE(footer.rowFrame(FooterRow::hotKey)->keyed());
+}
+
+TEST_F(Footer, CollapsedItIsOneButtonThatOpensIt) {
+    KeyboardFooter footer(env);
+    auto* collapsed = footer.findChild<BundleIcon*>(u"more"_s)->parentWidget();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(collapsed);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->text(QAccessible::Name), L(u"Shortcuts und Einstellungen"_s));
+    ASSERT_NE(element->actionInterface(), nullptr);
+    EXPECT_EQ(element->actionInterface()->actionNames(),
+              QStringList{QAccessibleActionInterface::pressAction()});
+    element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(focus.shortcutsOpen());
+}
+
+TEST_F(Footer, TheVolumePreviewFollowsTheDesktopsWishForLessMotion) {
+    FixedMotionPreference motion(true);
+    env.motion = &motion;
+    KeyboardFooter footer(env);
+    auto* preview = footer.findChild<HUDPreview*>();
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->reduceMotion());
+    motion.setReduced(false);
+    EXPECT_FALSE(preview->reduceMotion());
+}
+
+TEST_F(Footer, OpensAtOnceForAFocusChangeMarkedAsNotAnimated) {
+    test::ManualTime time;
+    KeyboardFooter footer(env);
+    footer.show();
+    time.advance(1s);
+    focus.setAnimated(false);
+    focus.setShortcutsOpen(true);
+    focus.setOnFooter(true);
+    focus.setAnimated(true);
+    EXPECT_FALSE(footer.panelReveal().running());
+    EXPECT_DOUBLE_EQ(footer.panelReveal().progress(), 1);
+    // An animated change still animates.
+    focus.setShortcutsOpen(false);
+    EXPECT_TRUE(footer.panelReveal().running());
+}
+
+TEST_F(Footer, TheHotKeyCapsTooltipIsTheKitsBubbleAboveIt) {
+    KeyboardFooter footer(env);
+    auto* cap = footer.findChild<KeyCap*>(u"hotKeyCap"_s);
+    ASSERT_TRUE(cap);
+    EXPECT_TRUE(cap->toolTip().isEmpty()); // not the desktop's tooltip
+    auto* hover = cap->findChild<Hoverable*>();
+    ASSERT_TRUE(hover);
+    EXPECT_TRUE(hover->options().above);
+    EXPECT_EQ(hover->options().tooltip, L(u"Klicken zum Ändern"_s));
+    settings.setRecording(true);
+    EXPECT_EQ(hover->options().tooltip, L(u"Esc bricht ab"_s));
+}
+
+TEST_F(Footer, EveryHintsTextStartsAtTheSamePlaceInItsColumn) {
+    KeyboardFooter footer(env);
+    focus.setShortcutsOpen(true);
+    focus.setHintsOpen(true);
+    footer.resize(344, 600);
+    footer.show();
+    QApplication::processEvents();
+    auto* hints = footer.findChild<QWidget*>(u"hints"_s);
+    ASSERT_TRUE(hints);
+    hints->layout()->activate();
+    // Each entry is one cap and its text; the caps ("Ctrl" with its arrows too) are as wide.
+    QList<int> capWidths;
+    QList<int> textLefts;
+    for (QWidget* entry : hints->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const auto caps = entry->findChildren<KeyCap*>();
+        ASSERT_EQ(caps.size(), 1);
+        capWidths.append(caps.first()->sizeHint().width());
+        for (QWidget* text : entry->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (text != caps.first())
+                textLefts.append(text->geometry().left());
+    }
+    ASSERT_EQ(capWidths.size(), 9);
+    EXPECT_EQ(capWidths.count(capWidths.first()), 9)
+        << QList<int>(capWidths).size() << " " << capWidths.first() << " " << capWidths.last();
+    EXPECT_EQ(textLefts.count(textLefts.first()), textLefts.size())
+        << ::testing::PrintToString(std::vector<int>(textLefts.begin(), textLefts.end()));
 }
 
 TEST_F(Footer, RecordingKeepsItExpandedWithThePillsCorners) {
@@ -309,6 +401,43 @@ TEST(SearchingTile, HintsAfterTenShownSecondsAndStartsOverWhenHidden) {
     EXPECT_EQ(tile.text(), L(u"Nichts gefunden. Ist lokales Netzwerk erlaubt?"_s));
     presence.setShown(false);
     EXPECT_FALSE(tile.searchedLong());
+}
+
+// The searching tile on a tile, searching (with its spinner) and with the hint, in both
+// schemes, for people to look at.
+TEST(SearchingTile, DrawsBothStatesInBothSchemes) {
+    test::ManualTime time;
+    PanelPresence presence;
+    RoomsEnvironment env;
+    env.presence = &presence;
+    env.openNetworkSettings = [] {};
+    const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR "/panel-parts");
+    QDir().mkpath(folder);
+    for (Scheme scheme : {Scheme::Dark, Scheme::Light}) {
+        Tile tile;
+        tile.setPalette(Ink::palette(scheme));
+        auto* searching = new SearchingTile(env);
+        tile.column()->addWidget(searching);
+        tile.resize(344, tile.sizeHint().height());
+        tile.show();
+        presence.setShown(true);
+        const auto picture = [&](const QString& name) {
+            // As tall as the panel's fixed width lays it out (the texts wrap only when too long).
+            tile.resize(344, tile.layout()->totalHeightForWidth(344));
+            QImage image(tile.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(scheme == Scheme::Dark ? QColor(33, 33, 33) : Qt::white);
+            tile.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            const QString suffix = scheme == Scheme::Dark ? u"-dark"_s : u"-light"_s;
+            EXPECT_TRUE(image.save(folder + u'/' + name + suffix + u".png"_s));
+        };
+        time.advance(400ms);
+        EXPECT_TRUE(searching->findChild<Spinner*>()->turning());
+        picture(u"searching-tile"_s);
+        time.advance(10s);
+        picture(u"searching-tile-hint"_s);
+        presence.setShown(false);
+    }
 }
 
 TEST(Banners, CallTheirCallbacks) {

@@ -10,6 +10,7 @@
 #include "ui/kit/ManualAnimationDriver.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/PanelPresence.h"
+#include "ui/kit/PopoverWindow.h"
 #include "ui/kit/SymbolButton.h"
 #include "ui/kit/VolumeSlider.h"
 #include "ui/rooms/EQSlider.h"
@@ -98,6 +99,63 @@ TEST_F(RoomViews, ListsEveryRoomWithTheGroupsCopyAndOffersAlleOnlyWithARoomOutsi
     EXPECT_EQ(actions({u"SetAVTransportURI"_s}), QStringList{u"3 SetAVTransportURI"_s});
     EXPECT_TRUE(rowOf(3)->isMember()); // the household moved the room before it asked
     EXPECT_FALSE(rooms.joinAllEnabled());
+}
+
+TEST_F(RoomViews, RowsAndAlleReachBeyondTheListsColumnAsFarAsTheirCapsules) {
+    start({{1, 2}}, 3);
+    RoomList& rooms = show(1);
+    rooms.show();
+    rooms.layout()->activate();
+    // The column the list's texts line up on lies inside the widget by the outset.
+    const QRect column = rooms.rect().marginsRemoved(RoomList::outset);
+    for (int n = 1; n <= 3; ++n) {
+        const QRect row = rowOf(n)->geometry();
+        EXPECT_EQ(row.left(), column.left() - 5) << n;
+        EXPECT_EQ(row.right(), column.right() + 5) << n;
+    }
+    auto* joinAll = rooms.findChild<QWidget*>(u"joinAll"_s);
+    ASSERT_TRUE(joinAll);
+    EXPECT_EQ(joinAll->geometry().right(), column.right() + 8);
+}
+
+// The popover opens below the speaker button with its arrow on the button's centre, in the
+// panel's scheme; loading and loaded are drawn for people to look at.
+TEST_F(RoomViews, TheSoundPopoverOpensBelowItsButtonPointingAtIt) {
+    start({{1, 2}}, 3);
+    const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR "/panel-parts");
+    QDir().mkpath(folder);
+    for (Scheme scheme : {Scheme::Dark, Scheme::Light}) {
+        RoomList& rooms = show(1);
+        rooms.setPalette(Ink::palette(scheme));
+        rooms.move(300, 200);
+        rooms.show();
+        RoomRow* row = rowOf(1);
+        row->openSound();
+        auto* popover = qobject_cast<PopoverWindow*>(row->popover());
+        ASSERT_TRUE(popover);
+        EXPECT_EQ(Ink::scheme(popover), scheme);
+        auto* button = row->findChild<QWidget*>(u"speaker"_s);
+        ASSERT_TRUE(button);
+        const QPoint below = button->mapToGlobal(QPoint(button->width() / 2, button->height()));
+        EXPECT_EQ(popover->geometry().top(), below.y());
+        EXPECT_EQ(popover->mapToGlobal(QPoint(int(popover->arrowX()), 0)).x(), below.x());
+
+        const auto picture = [&](const QString& name) {
+            QImage image(popover->size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(scheme == Scheme::Dark ? QColor(40, 44, 52) : QColor(200, 205, 214));
+            popover->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            const QString suffix = scheme == Scheme::Dark ? u"-dark"_s : u"-light"_s;
+            EXPECT_TRUE(image.save(folder + u'/' + name + suffix + u".png"_s));
+        };
+        picture(u"sound-popover-loading"_s);
+        RoomSoundView* sound = row->soundView();
+        ASSERT_TRUE(test::waitUntil([&] { return sound->state() == RoomSoundView::State::loaded; }));
+        QTest::qWait(0);
+        picture(u"sound-popover"_s);
+        popover->close();
+        QTest::qWait(0);
+    }
 }
 
 TEST_F(RoomViews, MembershipClicksSendJoinOrLeaveFromTheShownMembership) {
