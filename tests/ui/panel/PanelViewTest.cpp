@@ -28,7 +28,6 @@
 #include "ui/panel/LinkOpener.h"
 #include "ui/panel/Marquee.h"
 #include "ui/panel/NowPlaying.h"
-#include "ui/panel/OnboardingView.h"
 #include "ui/panel/OpenSource.h"
 #include "ui/panel/PresetMenu.h"
 #include "ui/panel/RefreshLoop.h"
