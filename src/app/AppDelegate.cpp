@@ -17,6 +17,7 @@
 #include "platform/DesktopEntries.h"
 #include "platform/SettingsStore.h"
 #include "platform/X11KeyGrabber.h"
+#include "ui/health/HealthWindow.h"
 #include "ui/kit/WindowWarmUp.h"
 #include "ui/panel/PanelView.h"
 
@@ -168,6 +169,13 @@ void AppDelegate::installHealthCallbacks() {
         support_->reportProblem(Support::Context::make(&household(), health_->report()));
     };
     footerSettings_->onOpenHealthWindow = [this] { openHealth(); };
+    openHealthWindow = [this] {
+        if (!healthWindow_)
+            healthWindow_ = std::make_unique<HealthWindow>();
+        // No updater: the distribution's package manager updates the program.
+        healthWindow_->show(*health_, {Updates::version(), updates_.canCheck(), {}},
+                            panel_ ? panel_->screen() : nullptr);
+    };
     checkHealthIfStale = [this] { health_->checkIfStale(); };
 }
 

@@ -5,7 +5,7 @@
 FormRow::FormRow(QWidget* parent) : QWidget(parent), line_(new QHBoxLayout(this)) {
     line_->setContentsMargins(padX, padY, padX, padY);
     line_->setSpacing(8);
-    setMinimumHeight(34);
+    setMinimumHeight(32);
 }
 
 FormRow::FormRow(QWidget* leading, QWidget* trailing, QWidget* parent) : FormRow(parent) {

@@ -15,6 +15,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -318,7 +319,11 @@ QString HealthView::reachable(const std::optional<HealthReport>& report) {
 QString HealthView::checkedAt(const std::optional<HealthReport>& report, const QLocale& locale) {
     if (!report || !report->checkedAt.isValid())
         return dash;
-    return locale.toString(report->checkedAt.toLocalTime().time(), QLocale::ShortFormat);
+    // Hours and minutes: some locales' short form still carries the seconds.
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(seconds);
+    return locale.toString(report->checkedAt.toLocalTime().time(), format);
 }
 
 QString HealthView::versionLabel(const QString& version) {

@@ -259,6 +259,7 @@ TEST(HealthSummaryTexts, HeadlineAndReachability) {
     HealthReport checked = health_samples::calm();
     checked.checkedAt = QDateTime(QDate(2026, 5, 9), QTime(8, 41));
     EXPECT_EQ(HealthView::checkedAt(checked, QLocale(QLocale::German)), u"08:41"_s);
+    EXPECT_EQ(HealthView::checkedAt(checked, QLocale::c()), u"08:41"_s); // its short form has seconds
     EXPECT_EQ(HealthView::versionLabel(u"1.4"_s), fill(u"Tamber %@"_s, {u"1.4"_s}));
 }
 
