@@ -4,6 +4,7 @@
 #include "ui/health/FormText.h"
 #include "ui/kit/Ink.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -16,7 +17,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const Scheme scheme = Ink::scheme(this);
@@ -31,7 +32,8 @@ protected:
             auto* row = qobject_cast<QWidget*>(child);
             if (!row || row->isHidden())
                 continue;
-            if (!first)
+            const bool inside = row->y() >= event->rect().top() && row->y() <= event->rect().bottom();
+            if (!first && inside)
                 painter.drawLine(FormRow::padX, row->y(), width() - FormRow::padX, row->y());
             first = false;
         }

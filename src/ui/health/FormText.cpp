@@ -10,12 +10,27 @@ FormText::FormText(const QString& text, TextStyle style, InkLevel level, QWidget
 }
 
 void FormText::show(const QString& text) {
-    if (text != QLabel::text())
-        setText(text);
+    if (text == QLabel::text())
+        return;
+    heights_.clear();
+    setText(text);
+}
+
+int FormText::heightForWidth(int width) const {
+    if (const auto known = heights_.constFind(width); known != heights_.constEnd())
+        return *known;
+    // A layout pass asks for a handful of widths; a long-lived label is asked for few others.
+    if (heights_.size() > 8)
+        heights_.clear();
+    const int height = QLabel::heightForWidth(width);
+    heights_.insert(width, height);
+    return height;
 }
 
 void FormText::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ContentsRectChange)
+        heights_.clear();
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
         applyInk();
 }

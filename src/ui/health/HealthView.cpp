@@ -168,10 +168,31 @@ void HealthView::setReport(const std::optional<HealthReport>& report) {
     }
 }
 
+namespace {
+
+// Puts `wanted` into `rows` in that order, moving only when the order differs: a report that
+// keeps every row where it was leaves the layout untouched.
+template <typename Row> bool arrange(QVBoxLayout* rows, const QList<Row*>& wanted) {
+    bool same = rows->count() == wanted.size();
+    for (qsizetype n = 0; same && n < wanted.size(); ++n)
+        same = rows->itemAt(int(n))->widget() == wanted[n];
+    if (same)
+        return false;
+    for (Row* row : wanted)
+        rows->removeWidget(row);
+    for (Row* row : wanted)
+        rows->addWidget(row);
+    return true;
+}
+
+} // namespace
+
 void HealthView::showIssues(const HealthReport& report) {
     QHash<QString, IssueRow*> kept;
-    auto* rows = issues_->rows();
+    QList<IssueRow*> order;
     for (const HealthIssue& issue : report.issues) {
+        if (kept.contains(issue.id))
+            continue;
         IssueRow* row = issueRows_.take(issue.id);
         // A row keeps its forget link for life: one that gains or loses it is made anew.
         if (row && row->issue().forgettable.has_value() != issue.forgettable.has_value()) {
@@ -180,48 +201,45 @@ void HealthView::showIssues(const HealthReport& report) {
         }
         if (row) {
             row->present(issue);
-            rows->removeWidget(row);
         } else {
             row = new IssueRow(issue, issues_->group());
             row->layout()->setContentsMargins(FormRow::padX, FormRow::padY + 2, FormRow::padX, FormRow::padY + 2);
             connect(row, &IssueRow::forgetRequested, this, &HealthView::forgetRequested);
-            if (!issues_->isHidden())
-                fadeIn(row);
         }
-        rows->addWidget(row);
+        order.append(row);
         kept.insert(issue.id, row);
     }
-    for (IssueRow* gone : std::as_const(issueRows_))
-        retire(gone);
+    const bool gone = !issueRows_.isEmpty();
+    for (IssueRow* row : std::as_const(issueRows_))
+        retire(row);
     issueRows_ = std::move(kept);
+    if (arrange(issues_->rows(), order) || gone)
+        issues_->group()->update(); // the hairlines between the rows
     issues_->followRows();
-    issues_->group()->update();
 }
 
 void HealthView::showSpeakers(const HealthReport& report) {
     QHash<QString, SpeakerHealthRow*> kept;
-    auto* rows = speakers_->rows();
+    QList<SpeakerHealthRow*> order;
     for (const HealthSpeaker& speaker : report.speakers) {
         if (kept.contains(speaker.id))
             continue;
         SpeakerHealthRow* row = speakerRows_.take(speaker.id);
-        if (row) {
-            rows->removeWidget(row);
-        } else {
+        if (!row) {
             row = new SpeakerHealthRow(speakers_->group());
             row->layout()->setContentsMargins(FormRow::padX, FormRow::padY, FormRow::padX, FormRow::padY);
-            if (!speakers_->isHidden())
-                fadeIn(row);
         }
         row->present(speaker, report.level(speaker), report.update);
-        rows->addWidget(row);
+        order.append(row);
         kept.insert(speaker.id, row);
     }
-    for (SpeakerHealthRow* gone : std::as_const(speakerRows_))
-        retire(gone);
+    const bool gone = !speakerRows_.isEmpty();
+    for (SpeakerHealthRow* row : std::as_const(speakerRows_))
+        retire(row);
     speakerRows_ = std::move(kept);
+    if (arrange(speakers_->rows(), order) || gone)
+        speakers_->group()->update();
     speakers_->followRows();
-    speakers_->group()->update();
 }
 
 void HealthView::showComputer(const MacNetwork& mac) {
