@@ -19,7 +19,7 @@ QString connection(const MacNetwork& mac) {
 }
 
 QList<QPair<QString, QString>> rows(const MacNetwork& mac) {
-    const QString secondRouter = !mac.doubleNAT ? L(QStringLiteral("Nicht feststellbar"))
+    const QString secondRouter = !mac.doubleNAT   ? L(QStringLiteral("Nicht feststellbar"))
                                  : *mac.doubleNAT ? L(QStringLiteral("Ja"))
                                                   : L(QStringLiteral("Nein"));
     return {

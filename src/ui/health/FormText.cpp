@@ -2,7 +2,8 @@
 
 #include <QEvent>
 
-FormText::FormText(const QString& text, TextStyle style, InkLevel level, QWidget* parent, QFont::Weight weight)
+FormText::FormText(const QString& text, TextStyle style, InkLevel level, QWidget* parent,
+                   QFont::Weight weight)
     : QLabel(text, parent), level_(level) {
     setFont(Type::font(style, weight));
     setTextFormat(Qt::PlainText);

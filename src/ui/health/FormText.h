@@ -29,5 +29,4 @@ private:
 
     InkLevel level_;
     mutable QHash<int, int> heights_; // width -> height
-
 };

@@ -28,7 +28,8 @@ const QString dash = QStringLiteral("\u2013");
 FormText* addValueRow(FormSection* section, const QString& label) {
     auto* value = new FormText(dash, TextStyle::Body, InkLevel::Secondary);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    section->addRow(new FormRow(new FormText(label, TextStyle::Body, InkLevel::Primary), value, section->group()));
+    section->addRow(
+        new FormRow(new FormText(label, TextStyle::Body, InkLevel::Primary), value, section->group()));
     return value;
 }
 
@@ -52,8 +53,9 @@ HealthView::HealthView(QWidget* parent) : QWidget(parent) {
     issues_ = new FormSection(L(QStringLiteral("Hinweise")), QString(), this);
     speakers_ = new FormSection(
         L(QStringLiteral("Lautsprecher")),
-        L(QStringLiteral("Sonos gibt lokal keine Signalstärke heraus. Tamber bewertet die Verbindung daher an der "
-                         "Antwortzeit und am Verbindungsweg.")),
+        L(QStringLiteral(
+            "Sonos gibt lokal keine Signalstärke heraus. Tamber bewertet die Verbindung daher an der "
+            "Antwortzeit und am Verbindungsweg.")),
         this);
     buildComputer();
     column->addWidget(issues_);
@@ -86,7 +88,8 @@ void HealthView::buildSummary() {
     keep.setRetainSizeWhenHidden(true);
     dot_->setSizePolicy(keep);
     dot_->hide();
-    headline_ = new FormText(headline(std::nullopt), TextStyle::Body, InkLevel::Primary, status, QFont::Medium);
+    headline_ =
+        new FormText(headline(std::nullopt), TextStyle::Body, InkLevel::Primary, status, QFont::Medium);
     statusLine->addWidget(dot_, 0, Qt::AlignVCenter);
     statusLine->addWidget(headline_, 0, Qt::AlignVCenter);
 
@@ -123,8 +126,9 @@ void HealthView::buildComputer() {
 void HealthView::buildAbout() {
     auto* about = new FormSection(
         QString(),
-        L(QStringLiteral("Der Bericht enthält diese Prüfung, ohne Raumnamen und Adressen. Nichts geht raus, bevor du "
-                         "auf Senden drückst.")),
+        L(QStringLiteral(
+            "Der Bericht enthält diese Prüfung, ohne Raumnamen und Adressen. Nichts geht raus, bevor du "
+            "auf Senden drückst.")),
         this);
     layout()->addWidget(about);
     version_ = new FormText(versionLabel(dash), TextStyle::Body, InkLevel::Primary);
@@ -132,9 +136,11 @@ void HealthView::buildAbout() {
         new FormButton(L(QStringLiteral("Nach Updates suchen")), FormButton::Look::Filled, TextStyle::Body);
     updateButton_->setEnabled(false);
     about->addRow(new FormRow(version_, updateButton_, about->group()));
-    reportButton_ = new FormButton(L(QStringLiteral("E-Mail schreiben …")), FormButton::Look::Filled, TextStyle::Body);
-    about->addRow(new FormRow(new FormText(L(QStringLiteral("Problem melden")), TextStyle::Body, InkLevel::Primary),
-                              reportButton_, about->group()));
+    reportButton_ =
+        new FormButton(L(QStringLiteral("E-Mail schreiben …")), FormButton::Look::Filled, TextStyle::Body);
+    about->addRow(
+        new FormRow(new FormText(L(QStringLiteral("Problem melden")), TextStyle::Body, InkLevel::Primary),
+                    reportButton_, about->group()));
     connect(updateButton_, &QAbstractButton::clicked, this, &HealthView::updateCheckRequested);
     connect(reportButton_, &QAbstractButton::clicked, this, &HealthView::reportRequested);
 }
@@ -203,7 +209,8 @@ void HealthView::showIssues(const HealthReport& report) {
             row->present(issue);
         } else {
             row = new IssueRow(issue, issues_->group());
-            row->layout()->setContentsMargins(FormRow::padX, FormRow::padY + 2, FormRow::padX, FormRow::padY + 2);
+            row->layout()->setContentsMargins(FormRow::padX, FormRow::padY + 2, FormRow::padX,
+                                              FormRow::padY + 2);
             connect(row, &IssueRow::forgetRequested, this, &HealthView::forgetRequested);
         }
         order.append(row);

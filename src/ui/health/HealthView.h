@@ -39,7 +39,8 @@ public:
     // Answering speakers of all listed; "–" without a report.
     static QString reachable(const std::optional<HealthReport>& report);
     // The check's time of day in the locale's short form; "–" without a report.
-    static QString checkedAt(const std::optional<HealthReport>& report, const QLocale& locale = QLocale::system());
+    static QString checkedAt(const std::optional<HealthReport>& report,
+                             const QLocale& locale = QLocale::system());
     // "Tamber <version>", or the looked-up label alone where it has no place for the version.
     static QString versionLabel(const QString& version);
 

@@ -123,7 +123,8 @@ void HealthWindow::fit() {
     const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
     const int room = screen ? screen->availableGeometry().height() - frameAllowance : content;
     const bool scrolls = content > room;
-    const int width = HealthView::viewWidth + (scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0);
+    const int width =
+        HealthView::viewWidth + (scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0);
     scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     window_->setFixedSize(width, scrolls ? room : content);
     fitting_ = false;

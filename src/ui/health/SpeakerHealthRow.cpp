@@ -60,7 +60,8 @@ protected:
         painter.translate(chevronBox.center());
         painter.rotate(row_->turn());
         painter.translate(-chevronBox.center());
-        Symbols::paint(painter, chevronBox, QStringLiteral("chevron.right"), Ink::color(InkLevel::Tertiary, scheme));
+        Symbols::paint(painter, chevronBox, QStringLiteral("chevron.right"),
+                       Ink::color(InkLevel::Tertiary, scheme));
         painter.restore();
 
         painter.setFont(font());
@@ -76,8 +77,8 @@ protected:
         const double nameRight = quality_.isEmpty() ? qualityRight : qualityRight - qualityWidth - 8;
         painter.setPen(Ink::color(InkLevel::Primary, scheme));
         const QString shown = metrics.elidedText(name_, Qt::ElideRight, std::max(0.0, nameRight - nameLeft));
-        painter.drawText(QRectF(nameLeft, 0, nameRight - nameLeft, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         shown);
+        painter.drawText(QRectF(nameLeft, 0, nameRight - nameLeft, box.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
 
 private:
@@ -197,7 +198,8 @@ void SpeakerHealthRow::fillFacts() {
         const QString below = n + 1 < rows.size() ? QStringLiteral(" padding-bottom:4px;") : QString();
         html += QStringLiteral("<tr><td style=\"color:%1; padding-right:12px;%3\">%2</td>")
                     .arg(label, rows[n].first.toHtmlEscaped(), below);
-        html += QStringLiteral("<td style=\"color:%1;%3\">%2</td></tr>").arg(value, rows[n].second.toHtmlEscaped(), below);
+        html += QStringLiteral("<td style=\"color:%1;%3\">%2</td></tr>")
+                    .arg(value, rows[n].second.toHtmlEscaped(), below);
     }
     html += QStringLiteral("</table>");
     facts_->setText(html);

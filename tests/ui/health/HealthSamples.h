@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 
-
 // Reports for the health window's tests and pictures.
 namespace health_samples {
 
@@ -67,28 +66,31 @@ inline HealthReport troubled() {
     HealthIssue unreachable =
         issue(QStringLiteral("unreachable-RINCON_D"), HealthLevel::problem,
               QStringLiteral("„Büro“ ist für diesen Computer nicht erreichbar"),
-              QStringLiteral("Sonos meldet ihn als verbunden, aber dieser Computer kommt nicht an ihn heran. Oft trennt "
-                             "der Router Geräte voneinander, etwa im Gast-WLAN."));
+              QStringLiteral(
+                  "Sonos meldet ihn als verbunden, aber dieser Computer kommt nicht an ihn heran. Oft trennt "
+                  "der Router Geräte voneinander, etwa im Gast-WLAN."));
     unreachable.speakers = {office.id};
-    HealthIssue offline = issue(QStringLiteral("offline-RINCON_E"), HealthLevel::problem,
-                                QStringLiteral("„Keller“ antwortet nicht"),
-                                QStringLiteral("Er war schon einmal da, ist jetzt aber nicht im Netz. Ist er am Strom? "
-                                               "Nach einem Neustart braucht er etwa eine Minute."));
+    HealthIssue offline = issue(
+        QStringLiteral("offline-RINCON_E"), HealthLevel::problem, QStringLiteral("„Keller“ antwortet nicht"),
+        QStringLiteral("Er war schon einmal da, ist jetzt aber nicht im Netz. Ist er am Strom? "
+                       "Nach einem Neustart braucht er etwa eine Minute."));
     offline.forgettable = cellar.id;
     offline.speakers = {cellar.id};
-    HealthIssue weak = issue(QStringLiteral("weak-RINCON_F"), HealthLevel::warning,
-                             QStringLiteral("Schwache Verbindung bei „Schlafzimmer“"),
-                             QStringLiteral("Er antwortet langsam. Näher am Router oder per LAN-Kabel läuft er stabiler."));
+    HealthIssue weak =
+        issue(QStringLiteral("weak-RINCON_F"), HealthLevel::warning,
+              QStringLiteral("Schwache Verbindung bei „Schlafzimmer“"),
+              QStringLiteral("Er antwortet langsam. Näher am Router oder per LAN-Kabel läuft er stabiler."));
     weak.speakers = {bedroom.id};
-    HealthIssue repeater = issue(QStringLiteral("extender-RINCON_C"), HealthLevel::warning,
-                                 QStringLiteral("„Bad“ hängt an einem Repeater"),
-                                 QStringLiteral("Das geht, ist aber anfälliger für Aussetzer. Direkt am Router oder per "
-                                                "Kabel ist er verlässlicher."));
+    HealthIssue repeater =
+        issue(QStringLiteral("extender-RINCON_C"), HealthLevel::warning,
+              QStringLiteral("„Bad“ hängt an einem Repeater"),
+              QStringLiteral("Das geht, ist aber anfälliger für Aussetzer. Direkt am Router oder per "
+                             "Kabel ist er verlässlicher."));
     repeater.speakers = {bath.id};
-    HealthIssue update = issue(QStringLiteral("update"), HealthLevel::warning,
-                               QStringLiteral("Software-Update verfügbar (16.2)"),
-                               QStringLiteral("Installiert ist 16.1. Starte das Update in der Sonos-App unter "
-                                              "Einstellungen › System › Software-Update."));
+    HealthIssue update = issue(
+        QStringLiteral("update"), HealthLevel::warning, QStringLiteral("Software-Update verfügbar (16.2)"),
+        QStringLiteral("Installiert ist 16.1. Starte das Update in der Sonos-App unter "
+                       "Einstellungen › System › Software-Update."));
     update.quiet = true;
     report.issues = {unreachable, offline, weak, repeater, update};
 

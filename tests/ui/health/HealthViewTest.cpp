@@ -96,7 +96,8 @@ TEST(SpeakerHealthTexts, VersionAndLinkLabels) {
         bool extender;
         QString label;
     } links[] = {
-        {HealthLink::wifi, 5180, true, L(u"WLAN"_s) + u" · 5 GHz · "_s + channel(36) + u" · "_s + L(u"über Repeater"_s)},
+        {HealthLink::wifi, 5180, true,
+         L(u"WLAN"_s) + u" · 5 GHz · "_s + channel(36) + u" · "_s + L(u"über Repeater"_s)},
         {HealthLink::ethernet, std::nullopt, false, L(u"LAN-Kabel"_s)},
         {HealthLink::wifi, 2412, false, L(u"WLAN"_s) + u" · 2,4 GHz · "_s + channel(1)},
         {HealthLink::wifi, 5955, false, L(u"WLAN"_s) + u" · 6 GHz · "_s + channel(1)},
@@ -132,8 +133,8 @@ TEST(SpeakerHealthTexts, FactRowsInOrderWithTheirConditions) {
         return out;
     };
     auto rows = SpeakerHealthRow::factRows(s, std::nullopt);
-    EXPECT_EQ(labels(rows), (QStringList{L(u"Modell"_s), L(u"Status"_s), L(u"IP-Adresse"_s), L(u"Software"_s), L(u"Verbindung"_s),
-                                         L(u"Antwortzeit"_s)}));
+    EXPECT_EQ(labels(rows), (QStringList{L(u"Modell"_s), L(u"Status"_s), L(u"IP-Adresse"_s), L(u"Software"_s),
+                                         L(u"Verbindung"_s), L(u"Antwortzeit"_s)}));
     EXPECT_EQ(rows[0].second, dash);
     EXPECT_EQ(rows[1].second, L(u"Online"_s));
     EXPECT_EQ(rows[2].second, dash);
@@ -200,15 +201,16 @@ TEST(ComputerRowsTable, ConnectionAndValues) {
             out.append(row.second);
         return out;
     };
-    EXPECT_EQ(values(mac), (QStringList{L(u"Kein Netzwerk"_s), dash, dash, dash, L(u"Aus"_s), L(u"Nicht feststellbar"_s)}));
+    EXPECT_EQ(values(mac), (QStringList{L(u"Kein Netzwerk"_s), dash, dash, dash, L(u"Aus"_s),
+                                        L(u"Nicht feststellbar"_s)}));
     mac.interface = u"eth0"_s;
     mac.address = u"10.0.0.7"_s;
     mac.netmask = u"255.255.255.0"_s;
     mac.gateway = u"10.0.0.1"_s;
     mac.vpn = true;
     mac.doubleNAT = false;
-    EXPECT_EQ(values(mac),
-              (QStringList{L(u"LAN-Kabel"_s), u"10.0.0.7"_s, u"10.0.0.0/24"_s, u"10.0.0.1"_s, L(u"Aktiv"_s), L(u"Nein"_s)}));
+    EXPECT_EQ(values(mac), (QStringList{L(u"LAN-Kabel"_s), u"10.0.0.7"_s, u"10.0.0.0/24"_s, u"10.0.0.1"_s,
+                                        L(u"Aktiv"_s), L(u"Nein"_s)}));
     mac.doubleNAT = true;
     mac.netmask.reset();
     EXPECT_EQ(values(mac)[2], dash);
@@ -352,10 +354,11 @@ TEST_F(HealthViewStates, ReportsWithAndWithoutIssuesAndSpeakers) {
     for (const HealthIssue& issue : troubled.issues)
         titles.append(issue.title);
     EXPECT_EQ(issueTitles(), titles); // diagnosis order, the quiet update included
-    EXPECT_EQ(speakerNames(),
-              (QStringList{u"Bad"_s, u"Büro"_s, u"Keller"_s, u"Küche"_s, u"Schlafzimmer"_s, u"Wohnzimmer"_s}));
-    EXPECT_EQ(view->computerValues(), (QStringList{fill(u"WLAN „%@“"_s, {u"Zuhause"_s}), u"192.168.1.20"_s, u"192.168.1.0/24"_s,
-                                                   u"192.168.1.1"_s, L(u"Aus"_s), L(u"Nicht feststellbar"_s)}));
+    EXPECT_EQ(speakerNames(), (QStringList{u"Bad"_s, u"Büro"_s, u"Keller"_s, u"Küche"_s, u"Schlafzimmer"_s,
+                                           u"Wohnzimmer"_s}));
+    EXPECT_EQ(view->computerValues(),
+              (QStringList{fill(u"WLAN „%@“"_s, {u"Zuhause"_s}), u"192.168.1.20"_s, u"192.168.1.0/24"_s,
+                           u"192.168.1.1"_s, L(u"Aus"_s), L(u"Nicht feststellbar"_s)}));
 
     // All good: no issue section at all, the speakers stay.
     view->setReport(health_samples::calm());
@@ -383,8 +386,8 @@ TEST_F(HealthViewStates, ANewReportFadesInTheSectionsItBrings) {
     time.advance(Motion::column / 4);
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->speakersSection()->graphicsEffect());
     ASSERT_TRUE(effect);
-    const double expected =
-        Motion::panelCurve().valueForProgress(double((Motion::column / 4).count()) / double(Motion::column.count()));
+    const double expected = Motion::panelCurve().valueForProgress(double((Motion::column / 4).count()) /
+                                                                  double(Motion::column.count()));
     EXPECT_NEAR(effect->opacity(), expected, 0.05);
     settle();
     EXPECT_FALSE(view->speakersSection()->graphicsEffect()); // at rest, nothing over the content
@@ -435,7 +438,8 @@ TEST_F(HealthViewStates, ForgetLinkOnlyForARememberedSpeakerAndItsRowGoesWithThe
     QList<IssueRow*> rows = view->issueRows();
     ASSERT_EQ(rows.size(), 5);
     for (IssueRow* row : rows)
-        EXPECT_EQ(row->forgetLink() != nullptr, row->issue().forgettable.has_value()) << row->issue().id.toStdString();
+        EXPECT_EQ(row->forgetLink() != nullptr, row->issue().forgettable.has_value())
+            << row->issue().id.toStdString();
     IssueRow* offline = rows[1];
     ASSERT_TRUE(offline->forgetLink());
     EXPECT_EQ(offline->forgetLink()->text(), L(u"Aus der Liste entfernen"_s));

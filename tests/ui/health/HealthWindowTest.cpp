@@ -268,7 +268,8 @@ TEST(HealthWindowPictures, BothSchemesWithAndWithoutReport) {
             const QImage image = host.grab().toImage();
             // The form's own look in its scheme: the background is the scheme's window colour.
             EXPECT_EQ(image.pixelColor(2, 2), Ink::palette(scheme).color(QPalette::Window));
-            const QString name = folder + u"/health-"_s + schemeName + (withReport ? u"-report"_s : u"-none"_s);
+            const QString name =
+                folder + u"/health-"_s + schemeName + (withReport ? u"-report"_s : u"-none"_s);
             EXPECT_TRUE(image.save(name + u".png"_s));
         }
     }
