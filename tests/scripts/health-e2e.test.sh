@@ -68,7 +68,8 @@ sleep 1
 import -window "$window" "$build/artifacts/health/health-e2e.png" || fail "no picture of the window"
 
 # Ctrl+W closes it; the next hand-over shows it again where it was, with a new deep check.
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+# No window manager here: the X server gives the focus as asked.
+xdotool windowfocus "$window" 2>/dev/null || true
 xdotool key --window "$window" ctrl+w
 wait_for "the window to close" sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^(System health|Systemzustand)\$' 2>/dev/null)\" ]"
 traces=$(wc -l <"$tmp/traces")
