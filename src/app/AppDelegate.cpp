@@ -22,6 +22,7 @@
 #include "platform/X11Compositing.h"
 #include "platform/X11KeyGrabber.h"
 #include "ui/kit/PanelState.h"
+#include "ui/health/HealthWindow.h"
 #include "ui/kit/WindowWarmUp.h"
 #include "ui/onboarding/Onboarding.h"
 #include "ui/onboarding/OnboardingView.h"
@@ -263,6 +264,13 @@ void AppDelegate::installHealthCallbacks() {
         return mediaKeys_ ? std::optional<bool>(mediaKeys_->trusted()) : std::nullopt;
     };
     support_->firewallOn = [] { return Firewall::instance().on(); };
+    openHealthWindow = [this] {
+        if (!healthWindow_)
+            healthWindow_ = std::make_unique<HealthWindow>();
+        // No updater: the distribution's package manager updates the program.
+        healthWindow_->show(*health_, {Updates::version(), updates_.canCheck(), {}},
+                            panel_ ? panel_->screen() : nullptr);
+    };
     checkHealthIfStale = [this] { health_->checkIfStale(); };
 }
 

@@ -22,6 +22,7 @@ class AppFooterSettings;
 class ClickMonitor;
 class Compositing;
 class HealthCheck;
+class HealthWindow;
 class HotKey;
 class KeyGrabber;
 class LoginRegistration;
@@ -100,6 +101,8 @@ public:
     Updates& updates() { return updates_; }
     HealthCheck& health() { return *health_; }
     Support& support() { return *support_; }
+    // The system-health window; null until it was first opened.
+    HealthWindow* healthWindow() const { return healthWindow_.get(); }
     AppFooterSettings& footerSettings() { return *footerSettings_; }
     HotKey* hotKey() const { return hotKey_.get(); }
     MediaKeys* mediaKeys() const { return mediaKeys_.get(); }
@@ -168,6 +171,8 @@ private:
     // Before the panel: the views inside it read these until they go.
     std::unique_ptr<HealthCheck> health_;
     std::unique_ptr<Support> support_;
+    // Made at its first opening and kept for the run.
+    std::unique_ptr<HealthWindow> healthWindow_;
     std::unique_ptr<AppFooterSettings> footerSettings_;
     TrayItem* tray_ = nullptr;
     // Before the panel, which follows it.

@@ -205,6 +205,7 @@ constexpr Pair table[] = {
     {u"Systemzustand", u"System health"},
     {u"Systemzustand ansehen", u"View system health"},
     {u"Unterschiedliche Software-Stände", u"Mixed software versions"},
+    {u"Update", u"Update"},
     {u"VPN aktiv", u"VPN on"},
     {u"VPN", u"VPN"},
     {u"Verbindung", u"Connection"},

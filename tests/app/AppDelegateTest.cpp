@@ -1,11 +1,16 @@
 // The application delegate on the offscreen platform (no tray there): start-up order and
 // first launch, opening and closing the panel, its placement timing, and URL hand-overs.
 #include "app/AppDelegate.h"
+#include "app/AppFooterSettings.h"
 #include "app/Panel.h"
 #include "app/TrayItem.h"
 #include "health/Support.h"
+#include "core/Texts.h"
+#include "health/HealthCheck.h"
+#include "health/Probe.h"
 #include "household/HouseholdKeys.h"
 #include "platform/LoginRegistration.h"
+#include "platform/ToolRunner.h"
 #include "support/Await.h"
 #include "support/FakeClickMonitor.h"
 #include "support/HouseholdProbe.h"
@@ -13,6 +18,8 @@
 #include "ui/kit/PanelState.h"
 #include "ui/onboarding/OnboardingStart.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/health/HealthWindow.h"
+#include "ui/kit/PressableButton.h"
 #include "ui/panel/PanelView.h"
 
 #include <QAbstractButton>
@@ -348,6 +355,52 @@ TEST_F(Delegate, OnlyExactTamberUrlsAreHandledEachInTurn) {
     // "open" on an open panel changes nothing.
     d.open({u"tamber://open"_s});
     EXPECT_EQ(presence.count(), 2);
+}
+
+// The health check's probes of this computer stay inside the process: no tool starts and no
+// interface is read.
+struct NoTools : ToolRunner {
+    void run(const QString&, const QStringList&, std::chrono::milliseconds, QObject*, Done done) override {
+        done(std::nullopt);
+    }
+};
+
+TEST_F(Delegate, EveryOpenerShowsTheOneHealthWindowWithThePanelClosed) {
+    static NoTools tools; // outlives the delegate, which the fixture ends after the test
+    struct Restore {
+        ~Restore() { Probe::environment() = Probe::Environment{}; }
+    } restore;
+    Probe::environment().tools = &tools;
+    Probe::environment().interfaces = [] { return std::optional<QList<Probe::InterfaceEntry>>{}; };
+    Probe::environment().vpn = [] { return false; };
+    AppDelegate& d = make(true);
+    EXPECT_FALSE(d.healthWindow());
+
+    // The panel header's status button.
+    d.show();
+    auto* root = d.panel()->findChild<PanelView*>();
+    ASSERT_TRUE(root);
+    QTest::mouseClick(root->statusButton(), Qt::LeftButton);
+    ASSERT_TRUE(d.healthWindow() && d.healthWindow()->window());
+    QWidget* window = d.healthWindow()->window();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), L(u"Systemzustand"_s));
+    EXPECT_FALSE(d.isOpen());
+    ASSERT_TRUE(test::waitUntil([&] { return !d.health().checking(); }));
+    EXPECT_TRUE(d.health().report().has_value()); // a check ran for the window
+
+    // The footer's system-health row, then the URL command.
+    const std::function<void()> openers[] = {[&] { d.footerSettings().openHealthWindow(); },
+                                             [&] { d.open({u"tamber://health"_s}); }};
+    for (const auto& opener : openers) {
+        window->close();
+        d.show();
+        opener();
+        EXPECT_EQ(d.healthWindow()->window(), window);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(d.isOpen());
+        ASSERT_TRUE(test::waitUntil([&] { return !d.health().checking(); }));
+    }
 }
 
 TEST_F(Delegate, AClickInThePanelOutsideTheTextBeingEditedEndsTheEditing) {

@@ -47,7 +47,7 @@ protected:
         delegate = std::make_unique<AppDelegate>(*settings, login, access);
         delegate->useKeyGrabber(&grabber);
         delegate->start();
-        delegate->hud()->announce = [](const QString&) {};
+        delegate->hud()->announce = [](const QString&, VolumeHUD::Priority) {};
     }
     void TearDown() override {
         delegate.reset();

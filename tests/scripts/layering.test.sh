@@ -18,7 +18,8 @@ declare -A allowed=(
   [ui/kit]="core platform ui/kit"
   [ui/panel]="core platform protocol household health ui/kit ui/rooms ui/panel"
   [ui/rooms]="core platform protocol household health ui/kit ui/rooms"
-  [ui/health]="core platform protocol household health ui/kit ui/health"
+  # The health window reads the health check and nothing of the household: it changes no speaker.
+  [ui/health]="core platform health ui/kit ui/health"
   [ui/onboarding]="core platform protocol household health ui/kit ui/onboarding"
   [app]="core platform protocol household health ui/kit ui/panel ui/rooms ui/health ui/onboarding render app"
   [render]="core platform protocol household health ui/kit ui/panel ui/rooms ui/health ui/onboarding render"

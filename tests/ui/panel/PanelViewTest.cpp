@@ -87,9 +87,9 @@ void save(const QImage& image, const QString& name) {
 
 struct FakeComposer : MailComposer {
     int composed = 0;
-    void compose(const Mail&, QObject*, std::function<void(bool)> done) override {
+    void compose(const Mail&, QObject*, std::function<void(Delivery)> done) override {
         ++composed;
-        done(true);
+        done(Delivery::taken);
     }
     void openUrl(const QUrl&) override {}
     void revealFiles(const QStringList&) override {}
@@ -231,6 +231,8 @@ TEST_F(Panel, BeforeOnboardingOnlyTheOnboardingTileShows) {
     ASSERT_NE(health->report()->panelLevel(), HealthLevel::ok);
     ASSERT_TRUE(giveSupport().pendingCrash());
     healthChecks = 0;
+    QPointer<QWidget> pages;
+    environment.onboarding = [&pages](QWidget* parent) { return (pages = new QWidget(parent)).data(); };
     PanelView& v = makeView();
     EXPECT_EQ(v.content(), PanelView::Content::Onboarding);
     EXPECT_FALSE(v.errorBanner());
@@ -239,8 +241,8 @@ TEST_F(Panel, BeforeOnboardingOnlyTheOnboardingTileShows) {
 
     // The key map finishes onboarding; the view picks it up with the next focus change. The
     // onboarding tile blurs out in 0.14 s while the content blurs in after it.
-    ASSERT_TRUE(v.onboardingWaves());
-    QPointer<QWidget> leaving = v.onboardingWaves()->parentWidget();
+    ASSERT_TRUE(pages);
+    QPointer<QWidget> leaving = pages->parentWidget();
     settings->setBool(HouseholdKeys::onboarded, true);
     focus.setOnboardingPage(0);
     focus.setIndex(0);

@@ -1,0 +1,278 @@
+// The system-health window over a real health check whose probes are given (nothing leaves the
+// process): one window for the run, one check at a time, rows and place kept across closing,
+// forgetting a remembered speaker, the form scrolling inside a screen too small for it, and
+// pictures of the window in both schemes.
+#include "HealthSamples.h"
+
+#include "core/Texts.h"
+#include "health/HealthCheck.h"
+#include "household/HouseholdKeys.h"
+#include "platform/SettingsStore.h"
+#include "support/Await.h"
+#include "support/ManualTime.h"
+#include "support/QtPrinters.h"
+#include "support/TestNet.h"
+#include "ui/health/CheckSpinner.h"
+#include "ui/health/FormButton.h"
+#include "ui/health/FormText.h"
+#include "ui/health/HealthView.h"
+#include "ui/health/HealthWindow.h"
+#include "ui/health/IssueRow.h"
+#include "ui/health/SpeakerHealthRow.h"
+#include "ui/kit/Ink.h"
+#include "ui/kit/Motion.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroSignal>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString location(int n) {
+    return u"http://"_s + test::loopback(n) + u":1400/xml/device_description.xml"_s;
+}
+
+class HealthWindowRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = std::make_unique<SettingsStore>(dir.path() + u"/settings.json"_s);
+        settings->setTextList(HouseholdKeys::knownHosts, {test::loopback(1)});
+        settings->setTextMaps(u"healthKnownSpeakers"_s,
+                              {{u"RINCON_OLD"_s, {{u"name"_s, u"Keller"_s}, {u"household"_s, u"H"_s}}}});
+        probes.system = [this](QStringList) -> QCoro::Task<std::optional<Probe::System>> {
+            ++checks;
+            if (gated)
+                co_await qCoro(gate.get(), &QObject::objectNameChanged);
+            co_return topology();
+        };
+        probes.speaker = [](QString) -> QCoro::Task<std::optional<Probe::Answer>> {
+            Probe::Answer answer;
+            answer.model = u"Era 100"_s;
+            answer.latency = 0.021;
+            co_return answer;
+        };
+        probes.update = [](QString) -> QCoro::Task<std::optional<HealthUpdate>> { co_return std::nullopt; };
+        probes.mac = [](bool) -> QCoro::Task<MacNetwork> {
+            MacNetwork mac;
+            mac.interface = u"eth0"_s;
+            mac.address = test::loopback(200);
+            co_return mac;
+        };
+        health = std::make_unique<HealthCheck>(nullptr, *settings, probes);
+        updates.version = u"1.4"_s;
+    }
+
+    Probe::System topology() const {
+        Probe::System system;
+        system.host = test::loopback(1);
+        system.household = u"H"_s;
+        for (int n = 1; n <= speakers; ++n) {
+            const QString id = u"RINCON_%1"_s.arg(n, 2, 10, QLatin1Char('0'));
+            system.topology.devices.append({id,
+                                            {{u"UUID"_s, id},
+                                             {u"ZoneName"_s, n == 1 ? u"Küche"_s : u"Raum %1"_s.arg(n)},
+                                             {u"Location"_s, location(n)}}});
+        }
+        return system;
+    }
+    void open() { gate->setObjectName(QString::number(++opened)); }
+    void showAndFinish() {
+        window.show(*health, updates);
+        ASSERT_TRUE(test::waitUntil([&] { return !health->checking(); }));
+    }
+    void settle() {
+        time.advance(Motion::column + 20ms);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    HealthView* view() const { return window.view(); }
+
+    test::ManualTime time;
+    QTemporaryDir dir;
+    HealthCheck::Probes probes;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<QObject> gate = std::make_unique<QObject>();
+    bool gated = false;
+    int opened = 0;
+    int checks = 0;
+    int speakers = 2;
+    std::unique_ptr<HealthCheck> health;
+    HealthWindow::Updates updates;
+    HealthWindow window;
+};
+
+TEST_F(HealthWindowRun, TwoQuickShowsMakeOneWindowAndOneRunningCheck) {
+    EXPECT_FALSE(window.window());
+    gated = true;
+    window.show(*health, updates);
+    QWidget* first = window.window();
+    ASSERT_TRUE(first);
+    window.show(*health, updates);
+    EXPECT_EQ(window.window(), first);
+    int titled = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        titled += top->isVisible() && top->windowTitle() == L(u"Systemzustand"_s) ? 1 : 0;
+    EXPECT_EQ(titled, 1);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(first->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(first->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(first->minimumSize(), first->maximumSize()); // not resizable
+
+    // The first check runs, the second was dropped; the view shows it running without a report.
+    EXPECT_EQ(checks, 1);
+    EXPECT_TRUE(health->checking());
+    EXPECT_TRUE(view()->spinner()->spinning());
+    EXPECT_FALSE(view()->checkButton()->isEnabled());
+    EXPECT_EQ(view()->headlineText()->text(), L(u"Wird geprüft …"_s));
+
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return !health->checking(); }));
+    EXPECT_EQ(checks, 1);
+    EXPECT_FALSE(view()->spinner()->spinning());
+    EXPECT_TRUE(view()->checkButton()->isEnabled());
+    EXPECT_EQ(view()->speakerRows().size(), 3); // two listed, one remembered
+    EXPECT_EQ(view()->headlineText()->text(), L(u"1 Problem"_s));
+    EXPECT_EQ(view()->versionText()->text(), Texts::fill(L(u"Tamber %@"_s), {u"1.4"_s}));
+    EXPECT_FALSE(view()->updateButton()->isEnabled());
+
+    // "Prüfen" starts another deep check.
+    gated = false;
+    QTest::mouseClick(view()->checkButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !health->checking(); }));
+    EXPECT_EQ(checks, 2);
+}
+
+TEST_F(HealthWindowRun, ClosingKeepsOpenRowsAndThePlaceAndShowingChecksAgain) {
+    showAndFinish();
+    settle();
+    SpeakerHealthRow* kitchen = view()->speakerRow(u"RINCON_01"_s);
+    ASSERT_TRUE(kitchen);
+    QTest::mouseClick(kitchen->header(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(kitchen->isOpen());
+    window.window()->move(window.window()->pos() + QPoint(13, 7));
+    const QPoint place = window.window()->pos();
+    const int heightOpen = window.window()->height();
+
+    window.window()->close();
+    EXPECT_FALSE(window.window()->isVisible());
+    showAndFinish();
+    settle();
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(view()->speakerRow(u"RINCON_01"_s), kitchen);
+    EXPECT_TRUE(kitchen->isOpen());
+    EXPECT_EQ(window.window()->pos(), place);
+    EXPECT_EQ(window.window()->height(), heightOpen);
+}
+
+TEST_F(HealthWindowRun, ForgettingARememberedSpeakerRemovesItsRows) {
+    showAndFinish();
+    settle();
+    IssueRow* offline = nullptr;
+    for (IssueRow* row : view()->issueRows())
+        if (row->forgetLink())
+            offline = row;
+    ASSERT_TRUE(offline);
+    ASSERT_TRUE(view()->speakerRow(u"RINCON_OLD"_s));
+    QTest::mouseClick(offline->forgetLink(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(view()->speakerRow(u"RINCON_OLD"_s));
+    for (IssueRow* row : view()->issueRows())
+        EXPECT_FALSE(row->forgetLink());
+    EXPECT_FALSE(health->known().contains(u"RINCON_OLD"_s));
+    EXPECT_EQ(view()->headlineText()->text(), L(u"Alles in Ordnung"_s));
+}
+
+TEST_F(HealthWindowRun, ReportButtonStartsTheProblemReport) {
+    int reports = 0;
+    health->onReport = [&] { ++reports; };
+    showAndFinish();
+    QTest::mouseClick(view()->reportButton(), Qt::LeftButton);
+    EXPECT_EQ(reports, 1);
+}
+
+TEST_F(HealthWindowRun, AFormTallerThanTheScreenScrollsInsideIt) {
+    // A short report: the window is exactly as high as its content and does not scroll.
+    settings->setTextMaps(u"healthKnownSpeakers"_s, {});
+    health = std::make_unique<HealthCheck>(nullptr, *settings, probes);
+    speakers = 1;
+    showAndFinish();
+    settle();
+    QWidget* shown = window.window();
+    auto* scroll = shown->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    const int room = shown->screen()->availableGeometry().height();
+    EXPECT_TRUE(test::waitUntil([&] { return shown->height() == view()->heightForWidth(480); }));
+    EXPECT_EQ(shown->width(), 480);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+
+    // The largest household: taller than the screen, so the form scrolls inside the window.
+    speakers = 32;
+    QTest::mouseClick(view()->checkButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !health->checking(); }));
+    settle();
+    ASSERT_GT(view()->heightForWidth(480), room);
+    EXPECT_TRUE(test::waitUntil([&] { return scroll->verticalScrollBar()->isVisible(); }));
+    EXPECT_LE(shown->height(), room);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view()->width(), 480);
+    EXPECT_GE(shown->width(), 480);
+}
+
+// The window's content drawn in both schemes: a report with problems, warnings and a quiet
+// issue and six speakers (one open, one unreachable, one behind a repeater), and no report.
+TEST(HealthWindowPictures, BothSchemesWithAndWithoutReport) {
+    test::ManualTime time;
+    const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR "/health");
+    QDir().mkpath(folder);
+    for (const Scheme scheme : {Scheme::Light, Scheme::Dark}) {
+        const QString schemeName = scheme == Scheme::Dark ? u"dark"_s : u"light"_s;
+        for (const bool withReport : {true, false}) {
+            QWidget host;
+            host.setPalette(Ink::palette(scheme));
+            host.setAutoFillBackground(true);
+            auto* column = new QVBoxLayout(&host);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto* view = new HealthView;
+            column->addWidget(view);
+            view->setUpdates(u"1.4"_s, false);
+            if (withReport) {
+                view->setReport(health_samples::troubled());
+                view->setChecking(true);
+            }
+            host.show();
+            time.advance(Motion::column + 20ms);
+            if (withReport) {
+                SpeakerHealthRow* kitchen = view->speakerRow(u"RINCON_A"_s);
+                ASSERT_TRUE(kitchen);
+                kitchen->setOpen(true);
+                time.advance(Motion::column + 20ms);
+            }
+            host.resize(480, view->heightForWidth(480));
+            host.layout()->activate();
+            const QImage image = host.grab().toImage();
+            // The form's own look in its scheme: the background is the scheme's window colour.
+            EXPECT_EQ(image.pixelColor(2, 2), Ink::palette(scheme).color(QPalette::Window));
+            const QString name =
+                folder + u"/health-"_s + schemeName + (withReport ? u"-report"_s : u"-none"_s);
+            EXPECT_TRUE(image.save(name + u".png"_s));
+        }
+    }
+}
+
+} // namespace
