@@ -42,6 +42,9 @@ void ProcessToolRunner::run(const QString& program, const QStringList& arguments
 
     auto* stop = new QTimer(process);
     stop->setSingleShot(true);
+    // Never early: a coarse timer may fire up to 5 % before its time, and callers tell a tool
+    // that was stopped from one that ended by itself by the time it took.
+    stop->setTimerType(Qt::PreciseTimer);
     auto* kill = new QTimer(process);
     kill->setSingleShot(true);
     QObject::connect(stop, &QTimer::timeout, process, [process, kill, grace = killGrace_] {
