@@ -68,10 +68,10 @@ TEST(L, TranslatesWholeTextsOnceRenderModeIsOn) {
 
 TEST(Texts, TableHoldsEveryPairOnceInOrderAndSpeaksOfThisComputer) {
     const auto pairs = Texts::pairs();
-    ASSERT_EQ(pairs.size(), 160u);
+    ASSERT_EQ(pairs.size(), 161u);
     EXPECT_EQ(QString::fromUtf16(pairs.front().german), u"Weiter"_s);
     EXPECT_EQ(QString::fromUtf16(pairs.back().german), u"„%@“ liegt in einem anderen Netz"_s);
-    EXPECT_EQ(Texts::english().size(), 160) << "a German text appears twice";
+    EXPECT_EQ(Texts::english().size(), 161) << "a German text appears twice";
 
     static const QRegularExpression placeholder(u"%@|%d"_s);
     static const QRegularExpression otherSystem(u"\\bMac\\b|macOS"_s);
