@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 // Room left for the window manager's title bar and frame when the window is as high as the
 // screen allows (their real size is known only once the window is shown).
@@ -33,6 +35,13 @@ void HealthWindow::show(HealthCheck& health, const Updates& updates, QScreen* sc
     window_->showNormal();
     window_->raise();
     window_->activateWindow();
+    // A check that the window did not start (the panel's quick one) would drop the deep check
+    // asked for now: it follows that one instead.
+    if (health.checking()) {
+        deepAfter_ = !ownCheck_;
+        return;
+    }
+    ownCheck_ = true;
     Tasks::detach(health.check(true), "deep health check");
 }
 
@@ -61,12 +70,20 @@ void HealthWindow::create(HealthCheck& health, QScreen* screen) {
             view_->setReport(checker->report());
     });
     connect(&health, &HealthCheck::checkingChanged, view_, [this, checker] {
-        if (checker)
-            view_->setChecking(checker->checking());
+        if (!checker)
+            return;
+        view_->setChecking(checker->checking());
+        if (checker->checking())
+            return;
+        ownCheck_ = std::exchange(deepAfter_, false);
+        if (ownCheck_)
+            Tasks::detach(checker->check(true), "deep health check after another");
     });
-    connect(view_, &HealthView::checkRequested, this, [checker] {
-        if (checker)
-            Tasks::detach(checker->check(true), "deep health check");
+    connect(view_, &HealthView::checkRequested, this, [this, checker] {
+        if (!checker || checker->checking())
+            return;
+        ownCheck_ = true;
+        Tasks::detach(checker->check(true), "deep health check");
     });
     connect(view_, &HealthView::forgetRequested, this, [checker](const QString& id) {
         if (checker)

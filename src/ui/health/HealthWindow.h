@@ -56,4 +56,7 @@ private:
     Updates updates_;
     std::optional<Scheme> scheme_;
     bool fitting_ = false;
+    // The running check is one the window started; a deep check waits for the one running.
+    bool ownCheck_ = false;
+    bool deepAfter_ = false;
 };

@@ -157,6 +157,26 @@ TEST_F(HealthWindowRun, TwoQuickShowsMakeOneWindowAndOneRunningCheck) {
     EXPECT_EQ(checks, 2);
 }
 
+// Opened while the panel's quick check runs, the window still gets its deep check: it follows.
+TEST_F(HealthWindowRun, ShownDuringAQuickCheckTheDeepCheckFollows) {
+    int deepChecks = 0;
+    probes.mac = [&deepChecks](bool deep) -> QCoro::Task<MacNetwork> {
+        deepChecks += deep ? 1 : 0;
+        co_return MacNetwork{};
+    };
+    health = std::make_unique<HealthCheck>(nullptr, *settings, probes);
+    gated = true;
+    auto quick = health->check(false);
+    ASSERT_TRUE(health->checking());
+    window.show(*health, updates);
+    window.show(*health, updates);
+    gated = false;
+    open();
+    test::run(std::move(quick));
+    ASSERT_TRUE(test::waitUntil([&] { return deepChecks == 1 && !health->checking(); }));
+    EXPECT_EQ(checks, 2) << "the quick one, then one deep one";
+}
+
 TEST_F(HealthWindowRun, ClosingKeepsOpenRowsAndThePlaceAndShowingChecksAgain) {
     showAndFinish();
     settle();
