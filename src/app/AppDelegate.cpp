@@ -15,14 +15,14 @@
 #include "health/Support.h"
 #include "household/HouseholdKeys.h"
 #include "platform/DesktopEntries.h"
-#include "platform/FirewallProbe.h"
 #include "platform/DesktopMotionPreference.h"
+#include "platform/FirewallProbe.h"
 #include "platform/SettingsStore.h"
 #include "platform/X11ClickMonitor.h"
 #include "platform/X11Compositing.h"
 #include "platform/X11KeyGrabber.h"
-#include "ui/kit/PanelState.h"
 #include "ui/health/HealthWindow.h"
+#include "ui/kit/PanelState.h"
 #include "ui/kit/WindowWarmUp.h"
 #include "ui/onboarding/Onboarding.h"
 #include "ui/onboarding/OnboardingView.h"
@@ -155,7 +155,7 @@ void AppDelegate::createHotKey() {
         },
         [] { QApplication::beep(); });
     endHotKeyRecording = [this] { hotKey_->setRecording(false); };
-    handleKey = [this](QKeyEvent* event) { return keyPressed(*event); };
+    keyHook = [this](QKeyEvent* event) { return handleKey(*event); };
 }
 
 namespace {
@@ -428,7 +428,7 @@ PanelKeyMap::State AppDelegate::keyMapState() {
     return state;
 }
 
-bool AppDelegate::keyPressed(const QKeyEvent& event) {
+bool AppDelegate::handleKey(const QKeyEvent& event) {
     const PanelKeyMap::Outcome outcome = PanelKeyMap::decide(PanelKeyMap::pressOf(event), keyMapState());
     // Views read whether to animate while the changes are announced.
     focus_.setAnimated(outcome.animated);
@@ -606,7 +606,7 @@ void AppDelegate::open(const QStringList& urls) {
         } else if (command->host == u"health") {
             openHealth();
         } else {
-            Tasks::detach(UrlCommands::run(&household(), command->host, command->argument), "URL command");
+            Tasks::detach(run(command->host, command->argument), "URL command");
         }
     }
 }
@@ -787,10 +787,10 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
             if (!editor->rect().contains(editor->mapFromGlobal(press->globalPosition().toPoint())))
                 editor->clearFocus();
         }
-    } else if (event->type() == QEvent::KeyPress && keyMonitor_ && handleKey && watched->isWidgetType() &&
+    } else if (event->type() == QEvent::KeyPress && keyMonitor_ && keyHook && watched->isWidgetType() &&
                static_cast<QWidget*>(watched)->window() == panel_.get()) {
         // Menus opened from the panel keep their keys.
-        if (!QApplication::activePopupWidget() && handleKey(static_cast<QKeyEvent*>(event)))
+        if (!QApplication::activePopupWidget() && keyHook(static_cast<QKeyEvent*>(event)))
             return true;
     }
     return QObject::eventFilter(watched, event);
@@ -811,4 +811,8 @@ void AppDelegate::terminate() {
 
 void AppDelegate::flushSettings() {
     settings_.flush();
+}
+
+QCoro::Task<void> AppDelegate::run(QString command, QString argument) {
+    return UrlCommands::run(&household(), std::move(command), std::move(argument));
 }

@@ -10,6 +10,7 @@
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/PanelPresence.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QRect>
 #include <QSize>
@@ -72,7 +73,10 @@ public:
     // it to the desktop.
     bool volumeKey(MediaKeys::Key key, bool fine);
     // The panel's key map over one key press; true when it took the key.
-    bool keyPressed(const QKeyEvent& event);
+    bool handleKey(const QKeyEvent& event);
+    // One playback command of a tamber:// URL on the active group; the household reports its
+    // failures itself.
+    QCoro::Task<void> run(QString command, QString argument);
     // The display's key grabs to use instead of the X11 ones (tests); before start().
     void useKeyGrabber(KeyGrabber* grabber) { injectedGrabber_ = grabber; }
     // The screen-wide click monitor to use instead of the X11 one (tests); before start().
@@ -120,7 +124,7 @@ public:
     // Ends a hot-key recording in progress; called when the panel closes.
     std::function<void()> endHotKeyRecording;
     // The panel's key map; true when it took the key. Asked only while the panel is open.
-    std::function<bool(QKeyEvent*)> handleKey;
+    std::function<bool(QKeyEvent*)> keyHook;
 
 signals:
     // The tray item's state was set from the household (tests and logs).

@@ -57,14 +57,14 @@ WifiInfo& wifi() {
 }
 
 // A tool's output as text; nothing when it was not started or did not write valid UTF-8.
-QCoro::Task<std::optional<QString>> runTool(QString name, QStringList arguments) {
+QCoro::Task<std::optional<QString>> run(QString name, QStringList arguments) {
     const QString program = environment().tools ? name : ToolRunner::find(name);
     if (program.isEmpty())
         co_return std::nullopt;
     // A named awaitable: the runner writes into it after the suspension, and g++ 12 may end
     // a temporary in a co_await expression too early.
-    ToolRun run{runner(), program, std::move(arguments), environment().toolGuard, std::nullopt};
-    std::optional<QByteArray> output = co_await run;
+    ToolRun tool{runner(), program, std::move(arguments), environment().toolGuard, std::nullopt};
+    std::optional<QByteArray> output = co_await tool;
     if (!output)
         co_return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -87,7 +87,7 @@ QCoro::Task<std::optional<bool>> doubleNAT() {
         tool = QStringLiteral("tracepath");
         arguments = {QStringLiteral("-n"), QStringLiteral("-m"), QStringLiteral("2"), destination};
     }
-    const std::optional<QString> output = co_await runTool(tool, arguments);
+    const std::optional<QString> output = co_await run(tool, arguments);
     if (!output)
         co_return std::nullopt;
     co_return doubleNATFrom(*output);
@@ -228,7 +228,7 @@ QCoro::Task<MacNetwork> mac(bool deep) {
     const QString ip = QStringLiteral("ip");
     const QStringList routeArguments = {QStringLiteral("-4"), QStringLiteral("route"), QStringLiteral("show"),
                                         QStringLiteral("default")};
-    if (const auto output = co_await runTool(ip, routeArguments)) {
+    if (const auto output = co_await run(ip, routeArguments)) {
         route = parseRoute(*output);
     } else if (!environment().tools) {
         QFile table(QStringLiteral("/proc/net/route"));

@@ -184,16 +184,16 @@ TEST_F(VolumeKeys, ThePanelsKeysReachTheGroupAndTheHotKeyRecording) {
     group(u"PLAYING"_s, 40);
     delegate->show();
     const QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
-    EXPECT_TRUE(delegate->keyPressed(right));
+    EXPECT_TRUE(delegate->handleKey(right));
     EXPECT_EQ(volume(), 44);
 
     // Footer row 1 starts a recording; the next key becomes the hot key, and the footer says so.
     delegate->focus().setOnFooter(true);
     delegate->focus().setShortcutsOpen(true);
     delegate->focus().setFooterRow(1);
-    EXPECT_TRUE(delegate->keyPressed(QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier)));
+    EXPECT_TRUE(delegate->handleKey(QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier)));
     EXPECT_TRUE(delegate->footerSettings().recording());
-    EXPECT_TRUE(delegate->keyPressed(QKeyEvent(QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier, 46, 0, 0)));
+    EXPECT_TRUE(delegate->handleKey(QKeyEvent(QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier, 46, 0, 0)));
     EXPECT_FALSE(delegate->footerSettings().recording());
     EXPECT_EQ(delegate->footerSettings().hotKeyLabel(), u"Ctrl+L"_s);
     EXPECT_TRUE(grabber.holds(46, KeyGrabber::controlMask));

@@ -179,7 +179,7 @@ struct OnboardingStage::Frame {
 };
 
 OnboardingStage::OnboardingStage(QWidget* parent)
-    : QWidget(parent), sources_(MusicSources::installed()), button_(new HotKeyButton(this)),
+    : QWidget(parent), sources_(OrbitSources::installed()), button_(new HotKeyButton(this)),
       buttonFade_(new BlurFade(0, button_)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -359,7 +359,7 @@ void OnboardingStage::setShortcut(const QString& label, bool recording) {
     updateBeat();
 }
 
-void OnboardingStage::setSources(const QList<MusicSource>& sources) {
+void OnboardingStage::setSources(const QList<OrbitSource>& sources) {
     sources_ = sources;
     icons_.clear();
     update();
@@ -819,13 +819,13 @@ void OnboardingStage::paintBottomRow(QPainter& painter, const Frame& f) const {
 // take turns every 2.2 s, the new one rising from below as the old one leaves upward.
 void OnboardingStage::paintSource(QPainter& painter, const Frame& f) const {
     const bool apps = !sources_.isEmpty();
-    const QList<MusicSource>& list = apps ? sources_ : MusicSources::fallback();
+    const QList<OrbitSource>& list = apps ? sources_ : OrbitSources::fallback();
     const int n = int(list.size());
     const QFont font = captionMedium();
     const QFontMetricsF metrics(font);
     const double iconWidth = apps ? 14 : 12;
     double widest = 0;
-    for (const MusicSource& s : list)
+    for (const OrbitSource& s : list)
         widest = std::max(widest, iconWidth + 5 + std::ceil(metrics.horizontalAdvance(s.name)));
     const double lineHeight = std::max(14.0, std::ceil(metrics.height()));
     const QSizeF size(widest + 20, lineHeight + 8);
@@ -841,7 +841,7 @@ void OnboardingStage::paintSource(QPainter& painter, const Frame& f) const {
     const QColor ink = Ink::color(InkLevel::Primary, f.scheme);
     const double ratio = Symbols::targetRatio(painter);
     const auto label = [&](int at) -> const QImage& {
-        const MusicSource& s = list.at(at);
+        const OrbitSource& s = list.at(at);
         const QSizeF line(iconWidth + 5 + std::ceil(metrics.horizontalAdvance(s.name)), lineHeight);
         const QString key = QStringLiteral("source") + QChar(0) + s.name + QChar(0) + s.bundleIcon +
                             QString::number(s.icon.cacheKey()) + QChar(0) + QString::number(int(f.scheme));

@@ -3,7 +3,7 @@
 #include "core/Clock.h"
 #include "ui/kit/FrameBeat.h"
 #include "ui/kit/Ink.h"
-#include "ui/onboarding/MusicSources.h"
+#include "ui/onboarding/OrbitSources.h"
 
 #include <QHash>
 #include <QImage>
@@ -58,7 +58,7 @@ public:
     const QStringList& keys() const { return keys_; }
     bool recording() const { return recording_; }
     // The music apps of the orbit; the installed ones unless set (tests).
-    void setSources(const QList<MusicSource>& sources);
+    void setSources(const QList<OrbitSource>& sources);
     HotKeyButton* hotKeyButton() const { return button_; }
     // Whether the stage listens to the frame beat now.
     bool animating() const { return beat_ != 0; }
@@ -147,7 +147,7 @@ private:
     bool reduce_ = false;
     QStringList keys_;
     bool recording_ = false;
-    QList<MusicSource> sources_;
+    QList<OrbitSource> sources_;
 
     // The page change in flight: the layout it started from and when.
     Layout from_;

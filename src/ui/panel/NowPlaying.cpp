@@ -17,11 +17,11 @@
 #include "ui/kit/TVArtwork.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/kit/VolumeSlider.h"
-#include "ui/panel/FavoritesList.h"
+#include "ui/panel/FavoriteList.h"
 #include "ui/panel/GroupSwitcher.h"
 #include "ui/panel/LinkOpener.h"
 #include "ui/panel/Marquee.h"
-#include "ui/panel/MusicAppShortcuts.h"
+#include "ui/panel/MusicSources.h"
 #include "ui/panel/OpenSource.h"
 #include "ui/panel/SleepTimerButton.h"
 #include "ui/panel/SourceGlyph.h"
@@ -176,10 +176,10 @@ NowPlaying::NowPlaying(const SpeakerGroup& group, const PanelEnvironment& enviro
     // and keeps its content in line with the column.
     idle_ = new QWidget(this);
     auto* idle = new QVBoxLayout(idle_);
-    const int outset = FavoritesList::outset;
+    const int outset = FavoriteList::outset;
     idle->setContentsMargins(outset, 0, outset, 0);
     idle->setSpacing(10);
-    apps_ = new MusicAppShortcuts(idle_);
+    apps_ = new MusicSources(idle_);
     idle->addWidget(apps_);
     OutsetItem::add(column, idle_, QMargins(outset, 0, outset, 0));
 
@@ -349,14 +349,14 @@ void NowPlaying::refresh() {
     idle_->setVisible(isIdle);
     const bool hasFavorites = household && !household->favorites().isEmpty();
     if (hasFavorites && !favorites_) {
-        favorites_ = new FavoritesList(group_, household, idle_);
-        const int outset = FavoritesList::outset;
+        favorites_ = new FavoriteList(group_, household, idle_);
+        const int outset = FavoriteList::outset;
         static_cast<QVBoxLayout*>(idle_->layout())
             ->insertItem(0, new OutsetItem(favorites_, QMargins(outset, 0, outset, 0)));
         if (isVisible())
             BlurFade::insert(favorites_, 0, Motion::nowPlaying, {}, Motion::panelCurve());
     } else if (!hasFavorites && favorites_) {
-        QPointer<FavoritesList> old = favorites_;
+        QPointer<FavoriteList> old = favorites_;
         favorites_ = nullptr;
         BlurFade::remove(
             old, 0, Motion::nowPlaying, [old] { delete old; }, Motion::panelCurve());

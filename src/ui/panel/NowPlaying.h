@@ -2,7 +2,7 @@
 
 #include "household/SpeakerGroup.h"
 #include "ui/kit/Tile.h"
-#include "ui/panel/FavoritesList.h"
+#include "ui/panel/FavoriteList.h"
 #include "ui/panel/Marquee.h"
 #include "ui/panel/PanelEnvironment.h"
 
@@ -12,7 +12,7 @@
 
 class EditableName;
 class GroupSwitcher;
-class MusicAppShortcuts;
+class MusicSources;
 class OpenSource;
 class PlayingWaves;
 class QGridLayout;
@@ -104,8 +104,8 @@ private:
     SymbolButton* play_;
     SymbolButton* next_;
     QWidget* idle_;
-    QPointer<FavoritesList> favorites_;
-    MusicAppShortcuts* apps_;
+    QPointer<FavoriteList> favorites_;
+    MusicSources* apps_;
     TrackProgress* progress_;
     QWidget* tvRow_;
     SoundToggle* night_;

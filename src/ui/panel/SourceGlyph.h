@@ -23,8 +23,6 @@ public:
 
     static Kind kindOf(const SpeakerGroup& group);
     static QString tooltip(Kind kind);
-    // The round Spotify mark with its three arcs cut out, in a square.
-    static void paintSpotify(QPainter& painter, const QRectF& box, const QColor& color);
 
     QSize sizeHint() const override;
 

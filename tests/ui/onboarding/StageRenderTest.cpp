@@ -82,7 +82,7 @@ TEST_F(StageRender, EveryPageInBothSchemesAtSeveralInstants) {
             OnboardingStage stage;
             stage.setPalette(Ink::palette(scheme));
             stage.resize(stageSize);
-            QList<MusicSource> apps;
+            QList<OrbitSource> apps;
             if (scene.apps)
                 apps = {{QStringLiteral("Spotify"), fakeIcon(), {}},
                         {QStringLiteral("Radio"), fakeIcon(), {}},

@@ -10,9 +10,9 @@
 #include "ui/kit/Ink.h"
 #include "ui/kit/ManualAnimationDriver.h"
 #include "ui/kit/PressableButton.h"
-#include "ui/panel/FavoritesList.h"
+#include "ui/panel/FavoriteList.h"
 #include "ui/panel/GroupSwitcher.h"
-#include "ui/panel/MusicAppShortcuts.h"
+#include "ui/panel/MusicSources.h"
 #include "ui/panel/NowPlaying.h"
 #include "ui/panel/OpenSource.h"
 #include "ui/panel/PresetMenu.h"
@@ -132,7 +132,7 @@ protected:
 
 TEST_F(PanelLists, FavouritesListTheFirstFourInOrderAndFollowTheHousehold) {
     Household& h = startWithFavorites(6);
-    FavoritesList list(groupOf(1), &h);
+    FavoriteList list(groupOf(1), &h);
     QStringList names;
     for (QAbstractButton* row : list.rows())
         names.append(row->accessibleName());
@@ -160,7 +160,7 @@ TEST_F(PanelLists, FavouritesListTheFirstFourInOrderAndFollowTheHousehold) {
 TEST_F(PanelLists, FavouriteRowsStartTheirFavouriteOnTheListsCurrentGroup) {
     Household& h = startWithFavorites(3);
     h.selectGroup(groupOf(3));
-    FavoritesList list(groupOf(1), &h);
+    FavoriteList list(groupOf(1), &h);
     list.rows()[1]->click();
     ASSERT_TRUE(test::waitUntil([&] { return starts().size() == 2; }));
     EXPECT_EQ(starts(), (QStringList{u"1 SetAVTransportURI "_s + radio(2).uri, u"1 Play"_s}));
@@ -187,7 +187,7 @@ TEST_F(PanelLists, FavouriteRowCutsALongTitleAndShowsItsGlyphOnlyUnderThePointer
         panel.setPalette(Ink::palette(scheme));
         auto* column = new QVBoxLayout(&panel);
         column->setContentsMargins(8, 8, 8, 8);
-        auto* list = new FavoritesList(groupOf(1), &h);
+        auto* list = new FavoriteList(groupOf(1), &h);
         column->addWidget(list);
         panel.resize(260, panel.sizeHint().height());
         panel.show();
@@ -226,7 +226,7 @@ TEST_F(PanelLists, DrawsTheIdleTileWithItsFavourites) {
         panel.show();
         QApplication::processEvents();
         ASSERT_TRUE(NowPlaying::idle(tile->group()));
-        auto* list = tile->findChild<FavoritesList*>();
+        auto* list = tile->findChild<FavoriteList*>();
         ASSERT_TRUE(list);
         ASSERT_EQ(list->rows().size(), 3);
         const int left = tile->cover()->mapTo(tile, QPoint()).x();
@@ -243,10 +243,10 @@ TEST_F(PanelLists, TheTilesFavouritesFollowItToAnotherGroup) {
     PanelEnvironment environment;
     environment.household = &h;
     NowPlaying tile(groupOf(1), environment);
-    auto* list = tile.findChild<FavoritesList*>();
+    auto* list = tile.findChild<FavoriteList*>();
     ASSERT_TRUE(list);
     tile.setGroup(groupOf(3));
-    EXPECT_EQ(tile.findChild<FavoritesList*>(), list);
+    EXPECT_EQ(tile.findChild<FavoriteList*>(), list);
     list->rows()[0]->click();
     ASSERT_TRUE(test::waitUntil([&] { return starts().size() == 2; }));
     EXPECT_EQ(starts(), (QStringList{u"3 SetAVTransportURI "_s + radio(1).uri, u"3 Play"_s}));
@@ -272,18 +272,18 @@ TEST_F(PanelLists, MusicAppPillsShareTheRowAndStartTheirEntry) {
         started.append({program, arguments});
         return true;
     });
-    const QList<MusicAppShortcuts::Candidate> table{
+    const QList<MusicSources::Candidate> table{
         {u"Sonos"_s, {u"broken.desktop"_s}},
         {u"Spotify"_s, {u"spotify.desktop"_s, u"com.spotify.Client.desktop"_s}},
         {u"Musik"_s, {u"music.desktop"_s}},
     };
-    const QList<MusicApp> apps = MusicAppShortcuts::lookUp(entries, table);
+    const QList<MusicApp> apps = MusicSources::lookUp(entries, table);
     ASSERT_EQ(apps.size(), 2);
     EXPECT_EQ(apps[0].name, u"Spotify"_s);
     EXPECT_FALSE(apps[0].icon.isNull());
     EXPECT_EQ(apps[1].name, u"Musik"_s);
     // The program's own table finds the Flatpak entry of Spotify, and nothing else.
-    const QList<MusicApp> real = MusicAppShortcuts::lookUp(entries, MusicAppShortcuts::candidates());
+    const QList<MusicApp> real = MusicSources::lookUp(entries, MusicSources::candidates());
     ASSERT_EQ(real.size(), 1);
     EXPECT_EQ(real[0].name, u"Spotify"_s);
 
@@ -292,7 +292,7 @@ TEST_F(PanelLists, MusicAppPillsShareTheRowAndStartTheirEntry) {
         panel.setPalette(Ink::palette(scheme));
         auto* column = new QVBoxLayout(&panel);
         column->setContentsMargins(0, 0, 0, 0);
-        auto* row = new MusicAppShortcuts(apps, &entries);
+        auto* row = new MusicSources(apps, &entries);
         column->addWidget(row);
         panel.resize(300, panel.sizeHint().height());
         panel.show();
@@ -306,7 +306,7 @@ TEST_F(PanelLists, MusicAppPillsShareTheRowAndStartTheirEntry) {
         draw(panel, u"panel-music-apps"_s, scheme);
     }
     QWidget panel;
-    auto* row = new MusicAppShortcuts(apps, &entries, &panel);
+    auto* row = new MusicSources(apps, &entries, &panel);
     row->pills()[0]->click();
     row->pills()[1]->click();
     EXPECT_EQ(started, (QList<QPair<QString, QStringList>>{
@@ -315,7 +315,7 @@ TEST_F(PanelLists, MusicAppPillsShareTheRowAndStartTheirEntry) {
                            {u"music-player"_s, {u"--x"_s}}}));
 
     // Without an installed app the row holds no pill and takes no height.
-    MusicAppShortcuts empty(QList<MusicApp>{}, &entries);
+    MusicSources empty(QList<MusicApp>{}, &entries);
     EXPECT_TRUE(empty.pills().isEmpty());
     EXPECT_EQ(empty.sizeHint().height(), 0);
 }

@@ -1,13 +1,13 @@
-#include "ui/onboarding/MusicSources.h"
+#include "ui/onboarding/OrbitSources.h"
 
 #include "core/Texts.h"
 #include "platform/DesktopEntries.h"
 
 #include <QDir>
 
-namespace MusicSources {
+namespace OrbitSources {
 
-QList<MusicSource> lookUp(const Applications& applications) {
+QList<OrbitSource> lookUp(const Applications& applications) {
     // The music apps with a Linux desktop entry; the same ids the panel's app shortcuts ask for.
     struct Candidate {
         QString name;
@@ -17,7 +17,7 @@ QList<MusicSource> lookUp(const Applications& applications) {
         {QStringLiteral("Spotify"),
          {QStringLiteral("spotify.desktop"), QStringLiteral("com.spotify.Client.desktop")}},
     };
-    QList<MusicSource> out;
+    QList<OrbitSource> out;
     for (const Candidate& candidate : candidates) {
         const std::optional<DesktopApp> app = applications.find(candidate.ids);
         if (!app)
@@ -25,18 +25,18 @@ QList<MusicSource> lookUp(const Applications& applications) {
         QIcon icon;
         if (!app->icon.isEmpty())
             icon = QDir::isAbsolutePath(app->icon) ? QIcon(app->icon) : QIcon::fromTheme(app->icon);
-        out.append(MusicSource{candidate.name, icon, {}});
+        out.append(OrbitSource{candidate.name, icon, {}});
     }
     return out;
 }
 
-const QList<MusicSource>& installed() {
-    static const QList<MusicSource> sources = lookUp(DesktopEntries());
+const QList<OrbitSource>& installed() {
+    static const QList<OrbitSource> sources = lookUp(DesktopEntries());
     return sources;
 }
 
-const QList<MusicSource>& fallback() {
-    static const QList<MusicSource> entries{
+const QList<OrbitSource>& fallback() {
+    static const QList<OrbitSource> entries{
         {L(QStringLiteral("Sonos-App")), {}, QStringLiteral("ci-speaker")},
         {QStringLiteral("Spotify"), {}, QStringLiteral("ci-play")},
         {QStringLiteral("AirPlay"), {}, QStringLiteral("ci-airplay-audio")},
@@ -44,4 +44,4 @@ const QList<MusicSource>& fallback() {
     return entries;
 }
 
-} // namespace MusicSources
+} // namespace OrbitSources

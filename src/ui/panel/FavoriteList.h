@@ -14,13 +14,13 @@ class QVBoxLayout;
 // each a row with its cover, its title and a play glyph that shows under the pointer. A click
 // on a row starts that favourite on the list's group. The content keeps `outset` points from the
 // list's sides, into which the rows' capsules reach: place the list that far beyond its column.
-class FavoritesList : public QWidget {
+class FavoriteList : public QWidget {
     Q_OBJECT
 public:
     static constexpr int shown = 4;
     static constexpr int outset = 4;
 
-    FavoritesList(const SpeakerGroup& group, Household* household, QWidget* parent = nullptr);
+    FavoriteList(const SpeakerGroup& group, Household* household, QWidget* parent = nullptr);
 
     // The group the rows start their favourites on; follows the tile's group.
     void setGroup(const SpeakerGroup& group);

@@ -1,4 +1,4 @@
-#include "ui/panel/FavoritesList.h"
+#include "ui/panel/FavoriteList.h"
 
 #include "core/Tasks.h"
 #include "core/Texts.h"
@@ -108,7 +108,7 @@ private:
 
 } // namespace
 
-FavoritesList::FavoritesList(const SpeakerGroup& group, Household* household, QWidget* parent)
+FavoriteList::FavoriteList(const SpeakerGroup& group, Household* household, QWidget* parent)
     : QWidget(parent), group_(group), household_(household) {
     column_ = new QVBoxLayout(this);
     // The content keeps 4 points from the list's sides, where the rows' capsules reach.
@@ -119,15 +119,15 @@ FavoritesList::FavoritesList(const SpeakerGroup& group, Household* household, QW
     heading->setContentsMargins(0, 0, 0, padding);
     column_->addWidget(heading);
     if (household_)
-        connect(household_, &Household::favoritesChanged, this, &FavoritesList::reconcile);
+        connect(household_, &Household::favoritesChanged, this, &FavoriteList::reconcile);
     reconcile();
 }
 
-void FavoritesList::setGroup(const SpeakerGroup& group) {
+void FavoriteList::setGroup(const SpeakerGroup& group) {
     group_ = group;
 }
 
-QList<QAbstractButton*> FavoritesList::rows() const {
+QList<QAbstractButton*> FavoriteList::rows() const {
     QList<QAbstractButton*> out;
     for (int i = 0; i < column_->count(); ++i)
         if (auto* row = qobject_cast<QAbstractButton*>(column_->itemAt(i)->widget()))
@@ -135,7 +135,7 @@ QList<QAbstractButton*> FavoritesList::rows() const {
     return out;
 }
 
-void FavoritesList::reconcile() {
+void FavoriteList::reconcile() {
     const QList<Favorite> wanted = household_ ? household_->favorites().mid(0, shown) : QList<Favorite>();
     if (wanted == listed_)
         return;

@@ -18,7 +18,7 @@ struct MusicApp {
 // The row of pills that open the installed music apps while nothing is loaded: one pill per app,
 // sharing the row's width. The list of installed apps is looked up once per run (the onboarding
 // pages show the same icons).
-class MusicAppShortcuts : public QWidget {
+class MusicSources : public QWidget {
     Q_OBJECT
 public:
     // A candidate app: the name shown and the desktop file ids that install it, tried in order.
@@ -28,9 +28,9 @@ public:
     };
 
     // The apps of the desktop entries, looked up on first use and kept until the program ends.
-    explicit MusicAppShortcuts(QWidget* parent = nullptr);
+    explicit MusicSources(QWidget* parent = nullptr);
     // These apps, started through `launcher` (which outlives the view).
-    MusicAppShortcuts(QList<MusicApp> apps, Applications* launcher, QWidget* parent = nullptr);
+    MusicSources(QList<MusicApp> apps, Applications* launcher, QWidget* parent = nullptr);
 
     // The candidates in the order of the pills; the names pass through L() at the first call.
     static const QList<Candidate>& candidates();

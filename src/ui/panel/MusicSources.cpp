@@ -1,4 +1,4 @@
-#include "ui/panel/MusicAppShortcuts.h"
+#include "ui/panel/MusicSources.h"
 
 #include "core/RenderMode.h"
 #include "core/Texts.h"
@@ -88,15 +88,14 @@ Applications& desktopApplications() {
 
 } // namespace
 
-MusicAppShortcuts::MusicAppShortcuts(QWidget* parent)
-    : MusicAppShortcuts(installed(), &desktopApplications(), parent) {}
+MusicSources::MusicSources(QWidget* parent) : MusicSources(installed(), &desktopApplications(), parent) {}
 
-MusicAppShortcuts::MusicAppShortcuts(QList<MusicApp> apps, Applications* launcher, QWidget* parent)
+MusicSources::MusicSources(QList<MusicApp> apps, Applications* launcher, QWidget* parent)
     : QWidget(parent), apps_(std::move(apps)), launcher_(launcher) {
     build();
 }
 
-const QList<MusicAppShortcuts::Candidate>& MusicAppShortcuts::candidates() {
+const QList<MusicSources::Candidate>& MusicSources::candidates() {
     // Only Spotify has a Linux app; the other two candidates have no desktop entry to look for
     // and stay in the table so that the order of the pills keeps its meaning.
     static const QList<Candidate> table{
@@ -108,8 +107,7 @@ const QList<MusicAppShortcuts::Candidate>& MusicAppShortcuts::candidates() {
     return table;
 }
 
-QList<MusicApp> MusicAppShortcuts::lookUp(const Applications& applications,
-                                          const QList<Candidate>& candidates) {
+QList<MusicApp> MusicSources::lookUp(const Applications& applications, const QList<Candidate>& candidates) {
     QList<MusicApp> out;
     for (const Candidate& candidate : candidates) {
         if (candidate.ids.isEmpty())
@@ -122,12 +120,12 @@ QList<MusicApp> MusicAppShortcuts::lookUp(const Applications& applications,
     return out;
 }
 
-const QList<MusicApp>& MusicAppShortcuts::installed() {
+const QList<MusicApp>& MusicSources::installed() {
     static const QList<MusicApp> apps = lookUp(desktopApplications(), candidates());
     return apps;
 }
 
-QIcon MusicAppShortcuts::iconOf(const DesktopApp& entry) {
+QIcon MusicSources::iconOf(const DesktopApp& entry) {
     if (entry.icon.isEmpty())
         return {};
     const QIcon icon = QDir::isAbsolutePath(entry.icon) ? QIcon(entry.icon) : QIcon::fromTheme(entry.icon);
@@ -143,11 +141,11 @@ QIcon MusicAppShortcuts::iconOf(const DesktopApp& entry) {
     return QIcon(pixmap);
 }
 
-QList<QAbstractButton*> MusicAppShortcuts::pills() const {
+QList<QAbstractButton*> MusicSources::pills() const {
     return findChildren<QAbstractButton*>(QStringLiteral("musicApp"), Qt::FindDirectChildrenOnly);
 }
 
-void MusicAppShortcuts::build() {
+void MusicSources::build() {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(pillSpacing);
