@@ -1,11 +1,10 @@
 #include "ui/kit/VolumeSlider.h"
 
+#include "ui/kit/AccessibleSlider.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/TextStyle.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,60 +15,8 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-// What assistive technology sees: one adjustable element whose value is the volume, stepped
-// and set through the slider's own reports (the caller passes the new value back).
-class AccessibleVolumeSlider : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit AccessibleVolumeSlider(VolumeSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-    QString text(QAccessible::Text type) const override {
-        if (type == QAccessible::Value)
-            return QString::number(slider()->value());
-        return QAccessibleWidget::text(type);
-    }
-    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
-    void doAction(const QString& name) override {
-        if (name == increaseAction())
-            slider()->increment();
-        else if (name == decreaseAction())
-            slider()->decrement();
-    }
-
-    QVariant currentValue() const override { return slider()->value(); }
-    void setCurrentValue(const QVariant& value) override {
-        const int wanted = std::clamp(value.toInt(), 0, 100);
-        if (wanted != slider()->value())
-            emit slider()->changed(wanted);
-    }
-    QVariant maximumValue() const override { return 100; }
-    QVariant minimumValue() const override { return 0; }
-    QVariant minimumStepSize() const override { return 1; }
-
-private:
-    VolumeSlider* slider() const { return static_cast<VolumeSlider*>(widget()); }
-};
-
-QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("VolumeSlider") && object && object->isWidgetType())
-        return new AccessibleVolumeSlider(static_cast<VolumeSlider*>(object));
-    return nullptr;
-}
-
-} // namespace
-
 VolumeSlider::VolumeSlider(int height, QWidget* parent) : QWidget(parent) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(accessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    AccessibleSlider<VolumeSlider, 0, 100>::install();
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(false);
