@@ -16,8 +16,8 @@ declare -A allowed=(
   [household]="core platform protocol household"
   [health]="core platform protocol household health"
   [ui/kit]="core platform ui/kit"
-  [ui/panel]="core platform protocol household health ui/kit ui/rooms ui/panel"
-  [ui/rooms]="core platform protocol household health ui/kit ui/rooms"
+  [ui/panel]="core platform protocol household health ui/kit ui/health ui/rooms ui/panel"
+  [ui/rooms]="core platform protocol household health ui/kit ui/health ui/rooms"
   # The health window reads the health check and nothing of the household: it changes no speaker.
   [ui/health]="core platform health ui/kit ui/health"
   [ui/onboarding]="core platform protocol household health ui/kit ui/onboarding"
@@ -26,18 +26,20 @@ declare -A allowed=(
 )
 
 # The layer of a path below src/: "ui/<name>" for the view layers, else the first folder.
+# Sets REPLY rather than printing it: a subshell per include made the check take minutes.
 layer_of() {
   case $1 in
-    ui/*/*) local rest=${1#ui/}; echo "ui/${rest%%/*}" ;;
-    */*) echo "${1%%/*}" ;;
-    *) echo "" ;;
+    ui/*/*) local rest=${1#ui/}; REPLY="ui/${rest%%/*}" ;;
+    */*) REPLY="${1%%/*}" ;;
+    *) REPLY="" ;;
   esac
 }
 
 failures=0
 while IFS= read -r -d '' file; do
   rel=${file#"$src"/}
-  layer=$(layer_of "$rel")
+  layer_of "$rel"
+  layer=$REPLY
   if [[ -z $layer ]]; then
     echo "$rel: a source directly in src/ belongs to no layer"
     failures=$((failures + 1))
@@ -50,8 +52,10 @@ while IFS= read -r -d '' file; do
   fi
   while IFS= read -r line; do
     number=${line%%:*}
-    target=$(sed -E 's/^[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"$line")
-    target_layer=$(layer_of "$target")
+    [[ $line =~ \#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]] || continue
+    target=${BASH_REMATCH[1]}
+    layer_of "$target"
+    target_layer=$REPLY
     [[ -z $target_layer ]] && continue # a header beside the source, or a system header
     if [[ " ${allowed[$layer]} " != *" $target_layer "* ]]; then
       echo "$rel:$number: $layer includes \"$target\" of $target_layer"

@@ -9,6 +9,7 @@
 #include "household/Household.h"
 #include "household/HouseholdKeys.h"
 #include "platform/SettingsStore.h"
+#include "ui/health/HealthDot.h"
 #include "ui/kit/BlurFade.h"
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/LimitedScroll.h"
@@ -46,18 +47,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-StatusLevel statusLevel(HealthLevel level) {
-    switch (level) {
-    case HealthLevel::warning:
-        return StatusLevel::Warning;
-    case HealthLevel::problem:
-        return StatusLevel::Problem;
-    case HealthLevel::ok:
-        break;
-    }
-    return StatusLevel::Ok;
-}
 
 HoverOptions headerHover(const QString& tooltip) {
     HoverOptions options;
@@ -283,7 +272,7 @@ void PanelView::updateStatus() {
     const bool show =
         onboarded_ && health && health->report() && health->report()->panelLevel() != HealthLevel::ok;
     if (show)
-        status_->setLevel(statusLevel(health->report()->panelLevel()));
+        status_->setLevel(dotLevel(health->report()->panelLevel()));
     // Animated once the panel is on screen; built hidden, it starts as it should be.
     status_->setPresent(show, isVisible());
 }

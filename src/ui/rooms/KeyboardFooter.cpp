@@ -4,6 +4,7 @@
 #include "core/Texts.h"
 #include "health/HealthCheck.h"
 #include "household/Household.h"
+#include "ui/health/HealthDot.h"
 #include "ui/kit/AccessibleButton.h"
 #include "ui/kit/BlurFade.h"
 #include "ui/kit/BundleIcon.h"
@@ -83,18 +84,6 @@ private:
     double opacity_;
     double angle_ = 0;
 };
-
-StatusLevel statusLevel(HealthLevel level) {
-    switch (level) {
-    case HealthLevel::ok:
-        return StatusLevel::Ok;
-    case HealthLevel::warning:
-        return StatusLevel::Warning;
-    case HealthLevel::problem:
-        break;
-    }
-    return StatusLevel::Problem;
-}
 
 } // namespace
 
@@ -439,7 +428,7 @@ void KeyboardFooter::refresh() {
     const HealthCheck* health = environment_.health;
     healthDot_->setVisible(health && health->report());
     if (health && health->report())
-        healthDot_->setLevel(statusLevel(health->report()->overall()));
+        healthDot_->setLevel(dotLevel(health->report()->overall()));
     update();
 }
 
