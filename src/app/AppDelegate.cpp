@@ -211,6 +211,7 @@ QWidget* AppDelegate::makeOnboarding(QWidget* parent) {
             mediaKeys_->ask();
     };
     environment.openKeySettings = keySettingsOpener();
+    environment.motion = motion_.get();
     auto* view = new OnboardingView(environment, parent);
     view->setFirewallOn(Onboarding::firewallOn());
     connect(&Firewall::instance(), &Firewall::known, view, [view](bool on) { view->setFirewallOn(on); });

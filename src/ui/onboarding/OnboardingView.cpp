@@ -5,6 +5,7 @@
 #include "core/Texts.h"
 #include "household/Household.h"
 #include "household/HouseholdKeys.h"
+#include "platform/MotionPreference.h"
 #include "platform/SettingsStore.h"
 #include "ui/kit/BlurFade.h"
 #include "ui/kit/BundleIcon.h"
@@ -319,7 +320,11 @@ OnboardingView::OnboardingView(const OnboardingEnvironment& environment, QWidget
 
     stage_ = new OnboardingStage(this);
     stage_->setFixedHeight(stageHeight);
-    stage_->setReduceMotion(environment_.reduceMotion);
+    if (MotionPreference* motion = environment_.motion) {
+        stage_->setReduceMotion(motion->reduced());
+        connect(motion, &MotionPreference::changed, stage_,
+                [stage = stage_, motion] { stage->setReduceMotion(motion->reduced()); });
+    }
     connect(stage_, &OnboardingStage::recordRequested, this, &OnboardingView::recordRequested);
     column->addWidget(stage_);
 

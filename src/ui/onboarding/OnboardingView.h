@@ -11,6 +11,7 @@
 
 class Household;
 class KeyboardFocus;
+class MotionPreference;
 class OnboardingStage;
 class OnboardingStart;
 class PageDots;
@@ -38,7 +39,8 @@ struct OnboardingEnvironment {
     std::function<void()> askForKeys;
     // Opens the desktop's keyboard-shortcut settings (later presses); empty where it has none.
     std::function<void()> openKeySettings;
-    bool reduceMotion = false;
+    // The desktop's wish for less motion, followed while the pages are shown; none: full motion.
+    MotionPreference* motion = nullptr;
 };
 
 // The first-run flow inside the panel's tile: four pages (finding the speakers, music control,

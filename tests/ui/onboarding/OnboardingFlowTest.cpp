@@ -5,11 +5,13 @@
 
 #include "core/Texts.h"
 #include "household/HouseholdKeys.h"
+#include "platform/MotionPreference.h"
 #include "support/HouseholdProbe.h"
 #include "support/ManualTime.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/Tile.h"
+#include "ui/onboarding/OnboardingStage.h"
 #include "ui/onboarding/OnboardingStart.h"
 #include "ui/onboarding/PageDots.h"
 
@@ -189,6 +191,7 @@ protected:
         environment.keysTrusted = [this] { return keys; };
         environment.askForKeys = [this] { ++asked; };
         environment.openKeySettings = [this] { ++keySettings; };
+        environment.motion = &motion;
         view = std::make_unique<OnboardingView>(environment);
         view->setPalette(Ink::palette(scheme));
         view->resize(336, view->sizeHint().height());
@@ -221,6 +224,7 @@ protected:
     QMap<QString, QString> models;
     std::unique_ptr<Household> household;
     KeyboardFocus focus;
+    FixedMotionPreference motion;
     std::unique_ptr<OnboardingView> view;
     bool panel = true;
     bool keys = false;
@@ -256,6 +260,16 @@ TEST_F(Flow, ButtonsAndKeysMoveOnePageAndDoneStoresOnboarded) {
     click(v.backButton());
     EXPECT_EQ(focus.onboardingPage(), 0);
     EXPECT_TRUE(v.backButton()->isHidden()) << "faded out on the first page";
+}
+
+TEST_F(Flow, TheStageFollowsTheDesktopsWishForLessMotion) {
+    motion.setReduced(true);
+    OnboardingView& v = make();
+    auto* stage = v.findChild<OnboardingStage*>();
+    ASSERT_TRUE(stage);
+    EXPECT_TRUE(stage->reduceMotion()) << "asked for before the pages were shown";
+    motion.setReduced(false);
+    EXPECT_FALSE(stage->reduceMotion()) << "changed while they are shown";
 }
 
 TEST_F(Flow, PagesOutsideTheRangeShowTheLastTextsAndClampOnTheNextPress) {
