@@ -2,23 +2,17 @@
 
 #include "core/Texts.h"
 #include "platform/DesktopEntries.h"
+#include "platform/MusicAppCandidate.h"
 
 #include <QDir>
 
 namespace OrbitSources {
 
 QList<OrbitSource> lookUp(const Applications& applications) {
-    // The music apps with a Linux desktop entry; the same ids the panel's app shortcuts ask for.
-    struct Candidate {
-        QString name;
-        QStringList ids;
-    };
-    static const QList<Candidate> candidates{
-        {QStringLiteral("Spotify"),
-         {QStringLiteral("spotify.desktop"), QStringLiteral("com.spotify.Client.desktop")}},
-    };
     QList<OrbitSource> out;
-    for (const Candidate& candidate : candidates) {
+    for (const MusicAppCandidate& candidate : MusicAppCandidate::all()) {
+        if (candidate.ids.isEmpty())
+            continue;
         const std::optional<DesktopApp> app = applications.find(candidate.ids);
         if (!app)
             continue;

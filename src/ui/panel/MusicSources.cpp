@@ -96,15 +96,7 @@ MusicSources::MusicSources(QList<MusicApp> apps, Applications* launcher, QWidget
 }
 
 const QList<MusicSources::Candidate>& MusicSources::candidates() {
-    // Only Spotify has a Linux app; the other two candidates have no desktop entry to look for
-    // and stay in the table so that the order of the pills keeps its meaning.
-    static const QList<Candidate> table{
-        {QStringLiteral("Sonos"), {}},
-        {QStringLiteral("Spotify"),
-         {QStringLiteral("spotify.desktop"), QStringLiteral("com.spotify.Client.desktop")}},
-        {L(QStringLiteral("Musik")), {}},
-    };
-    return table;
+    return MusicAppCandidate::all();
 }
 
 QList<MusicApp> MusicSources::lookUp(const Applications& applications, const QList<Candidate>& candidates) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Applications.h"
+#include "platform/MusicAppCandidate.h"
 
 #include <QIcon>
 #include <QList>
@@ -21,11 +22,7 @@ struct MusicApp {
 class MusicSources : public QWidget {
     Q_OBJECT
 public:
-    // A candidate app: the name shown and the desktop file ids that install it, tried in order.
-    struct Candidate {
-        QString name;
-        QStringList ids;
-    };
+    using Candidate = MusicAppCandidate;
 
     // The apps of the desktop entries, looked up on first use and kept until the program ends.
     explicit MusicSources(QWidget* parent = nullptr);
