@@ -45,7 +45,7 @@ struct Scene {
         delegate = std::make_unique<AppDelegate>(*settings, login, access);
         delegate->useKeyGrabber(&grabber);
         delegate->start();
-        delegate->hud()->announce = [](const QString&) {};
+        delegate->hud()->announce = [](const QString&, VolumeHUD::Priority) {};
         SpeakerGroup group{.id = u"G"_s,
                            .coordinatorID = u"A"_s,
                            .rooms = {Room{.id = u"A"_s, .name = u"Küche"_s, .host = u"127.254.254.2"_s}}};
