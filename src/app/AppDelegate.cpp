@@ -70,6 +70,10 @@ AppDelegate::~AppDelegate() {
         qApp->removeNativeEventFilter(ownGrabber_.get());
     if (qApp && ownClicks_)
         qApp->removeNativeEventFilter(ownClicks_.get());
+    // The panel's views read the focus, the presence, the motion preference and the keys until
+    // they go: they go first, while every member they read is still there.
+    root_ = nullptr;
+    panel_.reset();
 }
 
 Household& AppDelegate::household() {
