@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
+#include "core/Clock.h"
 #include "core/Log.h"
 #include "health/CrashHandler.h"
 #include "platform/AutostartFile.h"
@@ -17,6 +18,35 @@
 #ifndef TAMBER_VERSION
 #define TAMBER_VERSION ""
 #endif
+
+namespace {
+
+int run(QApplication& app) {
+    const QStringList arguments = QApplication::arguments().mid(1);
+    DBusInstanceChannel channel(QDBusConnection::sessionBus());
+    SingleInstance instance(channel);
+    // Another start may have taken the name since the early hand-over found it free.
+    if (!instance.claim())
+        return instance.handOver(arguments) ? 0 : 1;
+
+    SettingsStore settings(SettingsStore::defaultPath());
+    AutostartFile autostart(QApplication::applicationFilePath());
+    AppDelegate delegate(settings, autostart);
+    QObject::connect(&instance, &SingleInstance::urlsReceived, &delegate, &AppDelegate::open);
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
+
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::requested, &app, &QCoreApplication::quit);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::terminate);
+
+    delegate.start();
+    const QStringList urls = SingleInstance::usable(arguments);
+    if (!urls.isEmpty())
+        delegate.open(urls);
+    return app.exec();
+}
+
+} // namespace
 
 // The program proper, which `tamber` loads once no other instance took its arguments.
 extern "C" int tamberProgram(int argc, char** argv) {
@@ -42,26 +72,9 @@ extern "C" int tamberProgram(int argc, char** argv) {
     Log::install();
     CrashHandler::install();
 
-    const QStringList arguments = QApplication::arguments().mid(1);
-    DBusInstanceChannel channel(QDBusConnection::sessionBus());
-    SingleInstance instance(channel);
-    // Another start may have taken the name since the early hand-over found it free.
-    if (!instance.claim())
-        return instance.handOver(arguments) ? 0 : 1;
-
-    SettingsStore settings(SettingsStore::defaultPath());
-    AutostartFile autostart(QApplication::applicationFilePath());
-    AppDelegate delegate(settings, autostart);
-    QObject::connect(&instance, &SingleInstance::urlsReceived, &delegate, &AppDelegate::open);
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
-
-    QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::requested, &app, &QCoreApplication::quit);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::terminate);
-
-    delegate.start();
-    const QStringList urls = SingleInstance::usable(arguments);
-    if (!urls.isEmpty())
-        delegate.open(urls);
-    return app.exec();
+    // The program's objects live in run() and are gone once it returns.
+    const int status = run(app);
+    // What still sleeps on the clock wakes now, finds its owner gone and ends.
+    Clock::wakeSleepers();
+    return status;
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -13,6 +14,7 @@ struct Pending {
     bool hasContext = false;
     std::function<void()> fn;
     QTimer* timer = nullptr; // real mode only
+    bool sleeper = false;    // resumes a coroutine's Clock::sleep
 };
 
 struct State {
@@ -90,7 +92,22 @@ void Clock::cancel(Id id) {
 }
 
 void Clock::Sleep::await_suspend(std::coroutine_handle<> handle) const {
-    Clock::schedule(delay, nullptr, [handle] { handle.resume(); });
+    const Id id = Clock::schedule(delay, nullptr, [handle] { handle.resume(); });
+    state().pending.at(id).sleeper = true;
+}
+
+void Clock::wakeSleepers() {
+    auto& s = state();
+    // A coroutine that keeps falling asleep without checking its owner would keep this going
+    // for ever; after this many wakes the rest are left as they are.
+    constexpr int bound = 10'000;
+    for (int woken = 0; woken < bound; ++woken) {
+        const auto it = std::find_if(s.pending.begin(), s.pending.end(),
+                                     [](const auto& entry) { return entry.second.sleeper; });
+        if (it == s.pending.end())
+            return;
+        fire(it->first);
+    }
 }
 
 void Clock::useManual(const QDateTime& start) {

@@ -37,6 +37,11 @@ public:
         void await_resume() const noexcept {}
     };
     static Sleep sleep(std::chrono::milliseconds delay) { return Sleep{delay}; }
+    // Resumes at once every coroutine that sleeps on the clock, also those that fall asleep again
+    // meanwhile (up to a bound); other delayed calls stay. The program calls it as it ends, once
+    // its objects are gone: each coroutine checks its owner after every wait and ends, so none is
+    // left suspended, its frame lost, when the process exits.
+    static void wakeSleepers();
 
     // Test controls.
     static void useManual(const QDateTime& start = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC));

@@ -1,5 +1,6 @@
 #include "core/Clock.h"
 
+#include "core/Tasks.h"
 #include "support/Await.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,30 @@ TEST_F(ManualClock, CoroutineSleepResumesWhenTimeIsMoved) {
     EXPECT_FALSE(woke);
     Clock::advance(1ms);
     EXPECT_TRUE(woke);
+}
+
+TEST_F(ManualClock, WakingTheSleepersRunsThemToTheirEndAndLeavesOtherCalls) {
+    // A coroutine that nobody awaits, sleeping twice: woken, it falls asleep again and is woken
+    // again, so that nothing is left suspended.
+    int steps = 0;
+    bool ended = false;
+    auto sleeper = [&]() -> QCoro::Task<void> {
+        co_await Clock::sleep(1h);
+        ++steps;
+        co_await Clock::sleep(1h);
+        ++steps;
+        ended = true;
+    };
+    Tasks::detach(sleeper(), "sleeper");
+    bool called = false;
+    const Clock::Id call = Clock::schedule(1h, nullptr, [&] { called = true; });
+
+    Clock::wakeSleepers();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(steps, 2);
+    EXPECT_FALSE(called) << "a delayed call is no sleeper";
+    EXPECT_TRUE(Clock::isPending(call));
+    EXPECT_EQ(Clock::pendingCount(), 1);
 }
 
 TEST(RealClock, SleepWaitsOnQtTimers) {
