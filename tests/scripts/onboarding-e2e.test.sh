@@ -113,7 +113,9 @@ for page in 1 2 3; do
 done
 xdotool mousemove "$next_x" "$next_y" click 1
 wait_for "the rooms after Fertig" grep -q "The panel shows the rooms" "$log"
-[ "$(setting onboarded)" = True ] || fail "Fertig did not store onboarded"
+# The store writes a moment after the change.
+stored() { [ "$(setting "$1")" = "$2" ]; }
+wait_for "Fertig to store onboarded" stored onboarded True
 import -window root "$shots/e2e-after-done.png" || fail "no screenshot"
 [ -n "$(panel_window)" ] || fail "the panel closed on Fertig"
 stop "$app"

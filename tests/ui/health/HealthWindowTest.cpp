@@ -22,6 +22,7 @@
 #include "ui/kit/Ink.h"
 #include "ui/kit/Motion.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
@@ -56,7 +57,7 @@ protected:
         probes.system = [this](QStringList) -> QCoro::Task<std::optional<Probe::System>> {
             ++checks;
             if (gated)
-                co_await qCoro(gate.get(), &QObject::objectNameChanged);
+                co_await qCoro(gate.get(), &QAction::triggered);
             co_return topology();
         };
         probes.speaker = [](QString) -> QCoro::Task<std::optional<Probe::Answer>> {
@@ -89,7 +90,10 @@ protected:
         }
         return system;
     }
-    void open() { gate->setObjectName(QString::number(++opened)); }
+    void open() {
+        ++opened;
+        gate->trigger();
+    }
     void showAndFinish() {
         window.show(*health, updates);
         ASSERT_TRUE(test::waitUntil([&] { return !health->checking(); }));
@@ -105,7 +109,8 @@ protected:
     QTemporaryDir dir;
     HealthCheck::Probes probes;
     std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<QObject> gate = std::make_unique<QObject>();
+    // Opened by triggering it: a signal with no private tag, which a coroutine can await.
+    std::unique_ptr<QAction> gate = std::make_unique<QAction>();
     bool gated = false;
     int opened = 0;
     int checks = 0;
