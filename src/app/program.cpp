@@ -8,6 +8,7 @@
 #include "platform/GraphicalSession.h"
 #include "platform/QuitSignals.h"
 #include "platform/SettingsStore.h"
+#include "protocol/CurlSession.h"
 #include "render/RenderMain.h"
 
 #include <QApplication>
@@ -74,7 +75,15 @@ extern "C" int tamberProgram(int argc, char** argv) {
 
     // The program's objects live in run() and are gone once it returns.
     const int status = run(app);
-    // What still sleeps on the clock wakes now, finds its owner gone and ends.
-    Clock::wakeSleepers();
+    // What still waits, on an answer or on the clock, is ended now: each coroutine finds its
+    // owner gone and ends, so that none is left suspended when the process exits. One that
+    // starts a new wait on the way is ended in the next round.
+    for (int round = 0; round < 8; ++round) {
+        const int abandoned = CurlSession::abandonAll();
+        const int pending = Clock::pendingCount();
+        Clock::wakeSleepers();
+        if (abandoned == 0 && pending == Clock::pendingCount())
+            break;
+    }
     return status;
 }

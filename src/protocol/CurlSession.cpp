@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 
 #include <curl/curl.h>
 
@@ -106,6 +107,33 @@ void CurlSession::cancel(Id id) {
     // An outcome already on its way is dropped when it arrives (nobody waits for it any more).
     if (lane.thread)
         lane.engine->post(CurlEngine::Cancel{id});
+}
+
+int CurlSession::abandonAll() {
+    CurlSession* self = current;
+    if (!self)
+        return 0;
+    int abandoned = 0;
+    // A caller woken here may start another transfer; it is abandoned in the next round.
+    while (!self->waiting_.isEmpty()) {
+        const QHash<Id, Waiting> waiting = std::exchange(self->waiting_, {});
+        for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
+            const Lane& lane = self->lanes_[std::size_t(it->lane)];
+            if (lane.thread)
+                lane.engine->post(CurlEngine::Cancel{it.key()});
+        }
+        for (const Waiting& entry : waiting) {
+            ++abandoned;
+            Outcome outcome;
+            outcome.error = QNetworkReply::OperationCanceledError;
+            outcome.message = QStringLiteral("the program ends");
+            if (entry.finished)
+                entry.finished(std::move(outcome));
+        }
+    }
+    // Outcomes that arrived meanwhile have nobody left to take them.
+    self->ready_.clear();
+    return abandoned;
 }
 
 void CurlSession::receive(int lane) {

@@ -72,6 +72,10 @@ public:
     // Ends a transfer before its outcome was delivered: it is stopped and `finished` is never
     // called. Does nothing for an unknown or delivered transfer, or once the session is gone.
     static void cancel(Id id);
+    // Ends every transfer still waiting at once, each with an OperationCanceledError outcome
+    // delivered now. Returns how many there were. The program calls it as it ends, so that no
+    // coroutine is left suspended on an answer the event loop will never deliver.
+    static int abandonAll();
 
     ~CurlSession() override;
 

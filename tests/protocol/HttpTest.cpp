@@ -2,6 +2,8 @@
 // after their head, connections closed without an answer, answers trickling in. No request is
 // ever sent twice, no partial answer passes for a whole one, and no call outlives its limits.
 #include "protocol/Http.h"
+#include "core/Tasks.h"
+#include "protocol/CurlSession.h"
 #include "protocol/Soap.h"
 #include "protocol/SonosError.h"
 #include "protocol/TransportError.h"
@@ -241,6 +243,29 @@ TEST_F(HttpFaults, NoCallOutlivesItsWholeLimit) {
     EXPECT_EQ(result.transport, QNetworkReply::TimeoutError);
     EXPECT_GE(result.elapsedMs, 10000);
     EXPECT_LT(result.elapsedMs, 13000);
+    EXPECT_EQ(outcome(getVolume(host)).volume, QStringLiteral("20"));
+}
+
+// At its end the program abandons what still waits for an answer: the caller ends with a
+// cancelled call at once, instead of staying suspended for good.
+TEST_F(HttpFaults, CallsStillWaitingAtTheEndAreAbandonedAndTheirCallersEnd) {
+    const QString host = hosts[0];
+    sim->setFault(host, QStringLiteral("GetVolume"), sim::Fault::wire(Kind::stallAfterHeaders).once());
+    std::optional<QNetworkReply::NetworkError> ended;
+    auto call = [&]() -> QCoro::Task<void> {
+        try {
+            co_await getVolume(host);
+        } catch (const TransportError& error) {
+            ended = error.kind;
+        }
+    };
+    Tasks::detach(call(), "stalled call");
+    ASSERT_TRUE(test::waitUntil([&] { return !sim->requests(host, QStringLiteral("GetVolume")).isEmpty(); }));
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(CurlSession::abandonAll(), 1);
+    EXPECT_EQ(ended, QNetworkReply::OperationCanceledError);
+    EXPECT_EQ(CurlSession::abandonAll(), 0);
+    // The session goes on serving calls.
     EXPECT_EQ(outcome(getVolume(host)).volume, QStringLiteral("20"));
 }
 
