@@ -213,6 +213,7 @@ void HealthCheck::sortSpeakers(QList<HealthSpeaker>& speakers) {
 QCoro::Task<void> HealthCheck::check(bool deep) {
     if (checking_)
         co_return;
+    deep_ = deep;
     setChecking(true);
     forgottenDuringCheck_.clear();
     QPointer<HealthCheck> self(this);

@@ -39,6 +39,8 @@ public:
 
     const std::optional<HealthReport>& report() const { return report_; }
     bool checking() const { return checking_; }
+    // A check runs, and it is a deep one.
+    bool checkingDeep() const { return checking_ && deep_; }
     const Memory& known() const { return known_; }
 
     // Set by the application shell; they do nothing until then.
@@ -81,6 +83,7 @@ private:
     Probes probes_;
     std::optional<HealthReport> report_;
     bool checking_ = false;
+    bool deep_ = false; // of the check running, or the last one
     Memory known_;
     // Ids forgotten while a check runs: that check must not bring them back.
     QSet<QString> forgottenDuringCheck_;

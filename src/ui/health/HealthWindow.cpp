@@ -35,13 +35,12 @@ void HealthWindow::show(HealthCheck& health, const Updates& updates, QScreen* sc
     window_->showNormal();
     window_->raise();
     window_->activateWindow();
-    // A check that the window did not start (the panel's quick one) would drop the deep check
-    // asked for now: it follows that one instead.
+    // A quick check running (the panel's) would drop the deep check asked for now: it follows
+    // that one instead.
     if (health.checking()) {
-        deepAfter_ = !ownCheck_;
+        deepAfter_ = !health.checkingDeep();
         return;
     }
-    ownCheck_ = true;
     Tasks::detach(health.check(true), "deep health check");
 }
 
@@ -75,14 +74,12 @@ void HealthWindow::create(HealthCheck& health, QScreen* screen) {
         view_->setChecking(checker->checking());
         if (checker->checking())
             return;
-        ownCheck_ = std::exchange(deepAfter_, false);
-        if (ownCheck_)
+        if (std::exchange(deepAfter_, false))
             Tasks::detach(checker->check(true), "deep health check after another");
     });
-    connect(view_, &HealthView::checkRequested, this, [this, checker] {
+    connect(view_, &HealthView::checkRequested, this, [checker] {
         if (!checker || checker->checking())
             return;
-        ownCheck_ = true;
         Tasks::detach(checker->check(true), "deep health check");
     });
     connect(view_, &HealthView::forgetRequested, this, [checker](const QString& id) {

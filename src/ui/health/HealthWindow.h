@@ -56,7 +56,6 @@ private:
     Updates updates_;
     std::optional<Scheme> scheme_;
     bool fitting_ = false;
-    // The running check is one the window started; a deep check waits for the one running.
-    bool ownCheck_ = false;
+    // A deep check waits for the quick one running.
     bool deepAfter_ = false;
 };
