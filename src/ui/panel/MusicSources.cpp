@@ -95,13 +95,10 @@ MusicSources::MusicSources(QList<MusicApp> apps, Applications* launcher, QWidget
     build();
 }
 
-const QList<MusicSources::Candidate>& MusicSources::candidates() {
-    return MusicAppCandidate::all();
-}
-
-QList<MusicApp> MusicSources::lookUp(const Applications& applications, const QList<Candidate>& candidates) {
+QList<MusicApp> MusicSources::lookUp(const Applications& applications,
+                                     const QList<MusicAppCandidate>& candidates) {
     QList<MusicApp> out;
-    for (const Candidate& candidate : candidates) {
+    for (const MusicAppCandidate& candidate : candidates) {
         if (candidate.ids.isEmpty())
             continue;
         const std::optional<DesktopApp> entry = applications.find(candidate.ids);
@@ -113,7 +110,7 @@ QList<MusicApp> MusicSources::lookUp(const Applications& applications, const QLi
 }
 
 const QList<MusicApp>& MusicSources::installed() {
-    static const QList<MusicApp> apps = lookUp(desktopApplications(), candidates());
+    static const QList<MusicApp> apps = lookUp(desktopApplications(), MusicAppCandidate::all());
     return apps;
 }
 

@@ -22,17 +22,14 @@ struct MusicApp {
 class MusicSources : public QWidget {
     Q_OBJECT
 public:
-    using Candidate = MusicAppCandidate;
-
     // The apps of the desktop entries, looked up on first use and kept until the program ends.
     explicit MusicSources(QWidget* parent = nullptr);
     // These apps, started through `launcher` (which outlives the view).
     MusicSources(QList<MusicApp> apps, Applications* launcher, QWidget* parent = nullptr);
 
-    // The candidates in the order of the pills; the names pass through L() at the first call.
-    static const QList<Candidate>& candidates();
     // The installed apps among `candidates`, in their order, with their icons.
-    static QList<MusicApp> lookUp(const Applications& applications, const QList<Candidate>& candidates);
+    static QList<MusicApp> lookUp(const Applications& applications,
+                                  const QList<MusicAppCandidate>& candidates);
     // lookUp() over the desktop entries, done once per run.
     static const QList<MusicApp>& installed();
     // The icon of a desktop entry: an absolute path is a file, anything else an icon theme name.

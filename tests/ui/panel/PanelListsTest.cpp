@@ -4,6 +4,7 @@
 #include "core/Texts.h"
 #include "household/GroupingFixture.h"
 #include "platform/DesktopEntries.h"
+#include "platform/MusicAppCandidate.h"
 #include "support/FakeSpeaker.h"
 #include "support/SimFavorites.h"
 #include "support/XdgDataFolders.h"
@@ -272,7 +273,7 @@ TEST_F(PanelLists, MusicAppPillsShareTheRowAndStartTheirEntry) {
         started.append({program, arguments});
         return true;
     });
-    const QList<MusicSources::Candidate> table{
+    const QList<MusicAppCandidate> table{
         {u"Sonos"_s, {u"broken.desktop"_s}},
         {u"Spotify"_s, {u"spotify.desktop"_s, u"com.spotify.Client.desktop"_s}},
         {u"Musik"_s, {u"music.desktop"_s}},
@@ -283,7 +284,7 @@ TEST_F(PanelLists, MusicAppPillsShareTheRowAndStartTheirEntry) {
     EXPECT_FALSE(apps[0].icon.isNull());
     EXPECT_EQ(apps[1].name, u"Musik"_s);
     // The program's own table finds the Flatpak entry of Spotify, and nothing else.
-    const QList<MusicApp> real = MusicSources::lookUp(entries, MusicSources::candidates());
+    const QList<MusicApp> real = MusicSources::lookUp(entries, MusicAppCandidate::all());
     ASSERT_EQ(real.size(), 1);
     EXPECT_EQ(real[0].name, u"Spotify"_s);
 
