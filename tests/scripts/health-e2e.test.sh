@@ -66,6 +66,11 @@ mkdir -p "$build/artifacts/health"
 # The picture only, once the check's report has had time to show; nothing is asserted on it.
 sleep 1
 import -window "$window" "$build/artifacts/health/health-e2e.png" || fail "no picture of the window"
+# Grown to the report, the window still ends on the screen: its last rows stay reachable.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+echo "with the report at ${X},${Y} ${WIDTH}x${HEIGHT}"
+[ $((Y + HEIGHT)) -le 800 ] || fail "the health window ends at $((Y + HEIGHT)), below the screen"
+first="$X,$Y ${WIDTH}x$HEIGHT"
 
 # Ctrl+W closes it; the next hand-over shows it again where it was, with a new deep check.
 # No window manager here: the X server gives the focus as asked.
@@ -76,7 +81,6 @@ traces=$(wc -l <"$tmp/traces")
 "$tamber" tamber://health >>"$tmp/second.log" 2>&1 || fail "the third start did not hand over"
 wait_for "the health window again" sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^(System health|Systemzustand)\$' 2>/dev/null)\" ]"
 [ "$(health_window | wc -l)" -eq 1 ] || fail "more than one health window after reopening"
-first="$X,$Y ${WIDTH}x$HEIGHT"
 eval "$(xdotool getwindowgeometry --shell "$(health_window)")"
 [ "$X,$Y ${WIDTH}x$HEIGHT" = "$first" ] || fail "the window came back at $X,$Y ${WIDTH}x$HEIGHT, not at $first"
 wait_for "a second deep check" sh -c "[ \$(wc -l <'$tmp/traces') -gt $traces ]"

@@ -97,8 +97,11 @@ void HealthWindow::create(HealthCheck& health, QScreen* screen) {
     view_->installEventFilter(this);
     qApp->installEventFilter(this);
 
+    QScreen* where = screen ? screen : QGuiApplication::primaryScreen();
+    // Measured against the screen it opens on, not the primary one.
+    if (where)
+        window_->setScreen(where);
     fit();
-    const QScreen* where = screen ? screen : QGuiApplication::primaryScreen();
     if (where) {
         QRect frame = window_->frameGeometry();
         frame.moveCenter(where->availableGeometry().center());
@@ -141,5 +144,23 @@ void HealthWindow::fit() {
         HealthView::viewWidth + (scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0);
     scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     window_->setFixedSize(width, scrolls ? room : content);
+    keepOnScreen();
     fitting_ = false;
+}
+
+// A window that grew keeps its top left where it was, so its last rows could end below the
+// screen: it moves up just as far as it must to show them.
+void HealthWindow::keepOnScreen() {
+    const QScreen* screen = window_->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect was = window_->frameGeometry();
+    QRect frame = was;
+    if (frame.bottom() > room.bottom())
+        frame.moveBottom(room.bottom());
+    if (frame.top() < room.top())
+        frame.moveTop(room.top());
+    if (frame.topLeft() != was.topLeft())
+        window_->move(frame.topLeft());
 }

@@ -49,6 +49,7 @@ private:
     void applyScheme();
     // The window takes the view's height, up to what the screen offers; beyond that the form scrolls.
     void fit();
+    void keepOnScreen();
 
     QPointer<QWidget> window_;
     QScrollArea* scroll_ = nullptr;

@@ -255,6 +255,11 @@ TEST_F(HealthWindowRun, AFormTallerThanTheScreenScrollsInsideIt) {
     EXPECT_TRUE(test::waitUntil([&] { return scroll->verticalScrollBar()->isVisible(); }));
     EXPECT_LE(shown->height(), room);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    // Grown from its first height, it still ends above the screen's bottom.
+    EXPECT_TRUE(test::waitUntil([&] {
+        return shown->screen()->availableGeometry().contains(shown->frameGeometry());
+    })) << "frame "
+        << shown->frameGeometry().y() << "+" << shown->frameGeometry().height();
     EXPECT_EQ(view()->width(), 480);
     EXPECT_GE(shown->width(), 480);
 }
