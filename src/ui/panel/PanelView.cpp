@@ -179,6 +179,8 @@ PanelView::PanelView(const PanelEnvironment& environment, QWidget* parent)
         connect(environment_.motion, &MotionPreference::changed, this, [this] {
             if (waves_)
                 waves_->setReduceMotion(environment_.reduceMotion());
+            if (onboardingWaves_)
+                onboardingWaves_->setReduceMotion(environment_.reduceMotion());
         });
 
     healthCondition_ = onboarded_ && !household->allRooms().isEmpty();
@@ -387,6 +389,7 @@ void PanelView::updateContent() {
             // The waves play behind the music page.
             onboardingWaves_ = new PlayingWaves(tile);
             onboardingWaves_->setColor(Ink::primary(Ink::scheme(this), 1));
+            onboardingWaves_->setReduceMotion(environment_.reduceMotion());
             tile->setBackdrop(onboardingWaves_);
             waves_ = nullptr;
             // The onboarding tile comes without a transition; whatever it replaces goes at once.

@@ -798,6 +798,24 @@ TEST_F(Panel, LessMotionStillsTheWavesAndTheLongTitleAndFollowsTheDesktop) {
     EXPECT_FALSE(v.nowPlaying()->marquee()->plan().scrolls);
 }
 
+TEST_F(Panel, LessMotionStillsTheOnboardingWavesToo) {
+    settings->setBool(HouseholdKeys::onboarded, false);
+    environment.onboarding = [](QWidget* parent) { return new QLabel(u"pages"_s, parent); };
+    FixedMotionPreference motion(true);
+    environment.motion = &motion;
+    presence.setShown(true, false);
+    PanelView& v = makeView();
+    focus.setOnboardingPage(1);
+    time.advance(1s);
+    ASSERT_TRUE(v.onboardingWaves());
+    EXPECT_FALSE(v.onboardingWaves()->running());
+    motion.setReduced(false);
+    time.advance(100ms);
+    EXPECT_TRUE(v.onboardingWaves()->running());
+    motion.setReduced(true);
+    EXPECT_FALSE(v.onboardingWaves()->running());
+}
+
 TEST_F(Panel, SubtitleSwapsWithABlurAndTheLinkOpensOnce) {
     publish(playing);
     PanelView& v = makeView();
