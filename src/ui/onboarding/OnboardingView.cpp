@@ -149,10 +149,10 @@ public:
         label_->setFont(Type::font(TextStyle::Callout, QFont::Medium));
         row->addWidget(label_);
         setAccessibleName(label_->text());
-        applyScheme();
+        applyScheme(Ink::scheme(this));
     }
-    void applyScheme() {
-        const QColor green = systemGreen(Ink::scheme(this));
+    void applyScheme(Scheme scheme) {
+        const QColor green = systemGreen(scheme);
         icon_->setColor(green);
         paintText(label_, green);
     }
@@ -291,7 +291,7 @@ public:
         if (hint)
             paintText(hint, Ink::color(InkLevel::Secondary, scheme));
         if (trusted)
-            static_cast<TrustedRow*>(trusted.data())->applyScheme();
+            static_cast<TrustedRow*>(trusted.data())->applyScheme(scheme);
     }
 
     // Page 0.
@@ -303,6 +303,14 @@ public:
     QPointer<QWidget> access; // the place of the button or the row
     QPointer<QAbstractButton> button;
     QPointer<QWidget> trusted;
+
+protected:
+    // The block's own palette is the one its inks come from: it changes after the view's.
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange)
+            applyScheme();
+        QWidget::changeEvent(event);
+    }
 
 private:
     int page_;
@@ -665,10 +673,4 @@ double OnboardingView::hintOpacity() const {
 double OnboardingView::linkOpacity() const {
     return block_ && block_->linkFade && block_->link && !block_->link->isHidden() ? block_->linkFade->value()
                                                                                    : 0;
-}
-
-void OnboardingView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange && block_)
-        block_->applyScheme();
-    QWidget::changeEvent(event);
 }

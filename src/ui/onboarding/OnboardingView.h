@@ -110,9 +110,6 @@ signals:
     // The hot-key illustration's button: start or stop recording a new shortcut.
     void recordRequested();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     class Block;
     class BackButton;

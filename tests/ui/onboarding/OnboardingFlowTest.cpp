@@ -401,6 +401,14 @@ TEST_F(Flow, AssistiveToolsReadTitlesTextsDotsAndButtons) {
     EXPECT_EQ(v.subtitleLabel()->accessibleName(), L(u"Öffnet Tamber von überall."_s));
 }
 
+TEST_F(Flow, TextsTakeTheInksOfASchemeSetAfterTheViewWasMade) {
+    OnboardingView& v = make(Scheme::Light);
+    v.setPalette(Ink::palette(Scheme::Dark));
+    const QColor title = v.titleLabel()->palette().color(QPalette::WindowText);
+    EXPECT_EQ(title, Ink::color(InkLevel::Primary, Scheme::Dark)) << title.name().toStdString();
+    EXPECT_GT(v.subtitleLabel()->palette().color(QPalette::WindowText).lightness(), 128);
+}
+
 TEST_F(Flow, DotsSlideToTheCurrentPage) {
     OnboardingView& v = make();
     focus.setOnboardingPage(1);
@@ -434,6 +442,7 @@ TEST_F(Flow, DrawsEveryPageInBothSchemes) {
             auto* onboarding = new OnboardingView(environment, &tile);
             tile.column()->addWidget(onboarding);
             onboarding->setFirewallOn(true);
+            onboarding->setShortcut(u"Ctrl+Alt+S"_s, false);
             tile.setFixedWidth(344);
             tile.show();
             time.advance(1s);
@@ -452,6 +461,11 @@ TEST_F(Flow, DrawsEveryPageInBothSchemes) {
             if (page == 0) {
                 time.advance(OnboardingStart::firewallDelay + OnboardingStart::patience);
                 draw(u"page-0-nothing-found"_s);
+            }
+            if (page == 1 || page == 2) {
+                // Later in the page's story: the note further round the orbit, the caps pressed.
+                time.advance(1500ms);
+                draw(u"page-%1-later"_s.arg(page));
             }
             if (page == 3) {
                 keys = true;
