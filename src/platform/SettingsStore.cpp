@@ -104,11 +104,6 @@ QString SettingsStore::defaultPath() {
            QStringLiteral("/tamber/settings.json");
 }
 
-QString SettingsStore::renderPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/tamber/render-settings.json");
-}
-
 void SettingsStore::load() {
     removeStaleTemporaries();
     QFile file(path_);

@@ -46,8 +46,6 @@ public:
 
     // $XDG_CONFIG_HOME/tamber/settings.json
     static QString defaultPath();
-    // The separate store of render mode, $XDG_CONFIG_HOME/tamber/render-settings.json.
-    static QString renderPath();
 
     QString path() const { return path_; }
     bool writable() const { return writable_; }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -26,10 +27,15 @@ int renderMain(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_SCALE_FACTOR", QByteArray::number(Renderer::scale));
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
-    qunsetenv("QT_SCALE_FACTOR_ROUNDING_POLICY");
+    // A user's own scaling or font resolution would change the pictures' sizes.
+    for (const char* name : {"QT_SCREEN_SCALE_FACTORS", "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_FONT_DPI",
+                             "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR"})
+        qunsetenv(name);
 
     QApplication app(argc, argv);
+    // The views note what they show as they are built, thousands of times in a run; only
+    // warnings, errors and the run's own lines reach the terminal.
+    QLoggingCategory::setFilterRules(QStringLiteral("studio.quietforge.tamber.*.info=false"));
     // Every date a scene takes from the clock is the fixed instant; no timer of the clock runs.
     Clock::useManual(RenderMode::epoch());
     RenderMode::setActive();

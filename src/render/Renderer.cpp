@@ -66,6 +66,13 @@ Renderer::~Renderer() {
 
 int Renderer::run() {
     RenderMode::setActive();
+    if (!home_.isValid()) {
+        // Without a store of its own the run would write its settings next to whatever the
+        // working folder is.
+        options_.failures(QStringLiteral("render failed: cannot make a private settings folder\n"));
+        failed_ = true;
+        return finish();
+    }
     if (!makeFolder(out_))
         return finish();
     stills(Scheme::Light);
