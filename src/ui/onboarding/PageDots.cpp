@@ -4,13 +4,32 @@
 #include "ui/kit/Ink.h"
 #include "ui/kit/Motion.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Assistive technology reads the dots as one line of text, "Page n of count", rather than as
+// an unnamed container it would pass over.
+QAccessibleInterface* readAsText(const QString&, QObject* object) {
+    if (auto* dots = qobject_cast<PageDots*>(object))
+        return new QAccessibleWidget(dots, QAccessible::StaticText);
+    return nullptr;
+}
+
+} // namespace
+
 PageDots::PageDots(int count, QWidget* parent) : QWidget(parent), count_(std::max(count, 1)) {
+    static const bool installed = [] {
+        QAccessible::installFactory(readAsText);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     updateName();
 }

@@ -16,6 +16,7 @@
 #include "ui/onboarding/PageDots.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
@@ -395,6 +396,17 @@ TEST_F(Flow, AssistiveToolsReadTitlesTextsDotsAndButtons) {
     EXPECT_EQ(v.dots()->accessibleName(), Texts::fill(L(u"Seite %@ von %@"_s), {u"1"_s, u"4"_s}));
     EXPECT_EQ(v.nextButton()->accessibleName(), L(u"Weiter"_s));
     EXPECT_EQ(v.backButton()->accessibleName(), L(u"Zurück"_s));
+    const std::pair<QWidget*, QAccessible::Role> roles[] = {
+        {v.titleLabel(), QAccessible::StaticText}, {v.subtitleLabel(), QAccessible::StaticText},
+        {v.dots(), QAccessible::StaticText},       {v.nextButton(), QAccessible::Button},
+        {v.backButton(), QAccessible::Button},
+    };
+    for (const auto& [widget, role] : roles) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_TRUE(element) << widget->accessibleName().toStdString();
+        EXPECT_EQ(element->role(), role) << widget->accessibleName().toStdString();
+        EXPECT_EQ(element->text(QAccessible::Name), widget->accessibleName());
+    }
     focus.setOnboardingPage(2);
     time.advance(1s);
     EXPECT_EQ(v.dots()->accessibleName(), Texts::fill(L(u"Seite %@ von %@"_s), {u"3"_s, u"4"_s}));
