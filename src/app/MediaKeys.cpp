@@ -34,7 +34,11 @@ void MediaKeys::start() {
     schedulePoll();
 }
 
+// The poll runs only while the grabs fail. Once they succeed there is nothing to try again
+// until reevaluate() finds them refused, so a program whose keys are free never wakes for it.
 void MediaKeys::schedulePoll() {
+    if (poll_ || !polling_ || trusted_)
+        return;
     poll_ = Clock::schedule(pollInterval, this, [this] {
         poll_ = 0;
         sync();
@@ -125,6 +129,7 @@ void MediaKeys::setTrusted(bool trusted) {
     if (trusted_ == trusted)
         return;
     trusted_ = trusted;
+    schedulePoll();
     emit changed();
 }
 

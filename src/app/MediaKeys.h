@@ -19,7 +19,7 @@ class SettingsStore;
 // race with the group stopping) is dropped.
 //
 // "Trusted" means the grabs succeed: a desktop daemon that holds the keys makes them fail. A
-// poll every second tries again while they fail. `onGranted` stands for the user granting the
+// poll every second tries again while they fail, and only then. `onGranted` stands for the user granting the
 // keys after being asked: it runs when they start to succeed after failing, and only when the
 // user asked for them (`ask()`) in this run since the last grant. Keys that come free by
 // themselves (another program letting go, a grab refused for a moment) are taken quietly.

@@ -45,6 +45,7 @@ TEST_F(MediaKeysTest, FreeKeysAtStartAreGrabbedWithoutAGrant) {
     k.start();
     EXPECT_TRUE(k.trusted());
     EXPECT_TRUE(grabber.holdsMediaKeys());
+    EXPECT_EQ(Clock::pendingCount(), 0) << "free keys leave nothing to try again";
     Clock::advance(5s);
     EXPECT_EQ(granted, 0);
 }
@@ -142,6 +143,7 @@ TEST_F(MediaKeysTest, KeysAreHeldOnlyWhileTheyWouldBeTaken) {
     const int tries = grabber.grabCalls;
     Clock::advance(3s);
     EXPECT_EQ(grabber.grabCalls, tries) << "a trusted service does not grab while nothing plays";
+    EXPECT_EQ(Clock::pendingCount(), 0) << "nor does it wake to check";
 
     wanted = true;
     k.reevaluate();
@@ -159,6 +161,7 @@ TEST_F(MediaKeysTest, KeysAreHeldOnlyWhileTheyWouldBeTaken) {
     Clock::advance(1s);
     EXPECT_TRUE(k.holding());
     EXPECT_EQ(granted, 0);
+    EXPECT_EQ(Clock::pendingCount(), 0);
 }
 
 TEST_F(MediaKeysTest, PressesReachTheHandlerWithTheFineStepOnAltAndShiftOnly) {
