@@ -26,6 +26,7 @@ using Args = QList<QPair<QString, QString>>;
 
 // Each test's speakers stand on addresses of their own: a request that an earlier test left
 // under way (the HTTP client sends it again when its connection closes) must not reach them.
+// Repeated runs (--gtest_repeat) take them again from the start once the net is used up.
 inline int firstAddress = 2;
 inline QString host(int n) {
     return test::SpeakerNumbers{u"RINCON_OPS"_s, firstAddress}.host(n);
@@ -68,7 +69,8 @@ class SpeakerOps : public test::LiveHousehold {
 protected:
     void SetUp() override {
         firstAddress += 4;
-        ASSERT_LE(firstAddress + 3, 254);
+        if (firstAddress + 3 > 254)
+            firstAddress = 2;
         Clock::useManual();
         simulator = std::make_unique<sim::SpeakerSimulator>(fourSpeakers());
         sim::installTransportActions(*simulator);
