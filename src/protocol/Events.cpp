@@ -346,6 +346,7 @@ void Events::sync(const QList<GroupAddresses>& groups) {
             topology.value_or(Target{all.first().id, all.first().host, EventService::zoneGroupTopology}));
     }
     desired_ = wanted;
+    cancelLeftBehind();
 
     for (const Target& target : retries_.keys())
         if (!desired_.contains(target))
@@ -480,19 +481,45 @@ QCoro::Task<> Events::runSubscribe(Target target, QString callbackIP, quint16 po
         if (!self)
             co_return;
     } else if (grant) {
-        dropRetry(target);
-        active_.insert(target, {grant->sid,
-                                Clock::monotonic() + std::chrono::milliseconds(qint64(grant->seconds * 1000)),
-                                callbackIP});
-        qCInfo(logEvents, "Subscribed %s on %s → %s:%hu", qUtf8Printable(rawValue(target.service)),
-               qUtf8Printable(target.host), qUtf8Printable(callbackIP), port);
+        subscribed(target, *grant, callbackIP, port);
     } else {
-        qCCritical(logEvents, "Subscribe %s on %s failed: %s", qUtf8Printable(rawValue(target.service)),
-                   qUtf8Printable(target.host), qUtf8Printable(failure));
-        retryLater(target);
+        subscribeFailed(target, failure);
     }
     inFlight_.remove(target);
     emit subscriptionsChanged();
+}
+
+void Events::subscribed(const Target& target, const Grant& grant, const QString& callbackIP, quint16 port) {
+    // A target that failed before is still waiting for its next try.
+    const bool recovered = retries_.contains(target);
+    dropRetry(target);
+    active_.insert(target,
+                   {grant.sid, Clock::monotonic() + std::chrono::milliseconds(qint64(grant.seconds * 1000)),
+                    callbackIP});
+    const QByteArray service = rawValue(target.service).toUtf8();
+    const QByteArray host = target.host.toUtf8();
+    // The terminal heard of the failure, so it hears of the end of it too.
+    if (recovered)
+        qCWarning(logEvents, "Subscribed %s on %s again → %s:%hu", service.constData(), host.constData(),
+                  qUtf8Printable(callbackIP), port);
+    else
+        qCInfo(logEvents, "Subscribed %s on %s → %s:%hu", service.constData(), host.constData(),
+               qUtf8Printable(callbackIP), port);
+}
+
+void Events::subscribeFailed(const Target& target, const QString& failure) {
+    // A speaker that is down fails every try: the terminal hears of a target once per outage,
+    // the log file of every try.
+    const bool first = desired_.contains(target) && !retries_.contains(target);
+    const QByteArray service = rawValue(target.service).toUtf8();
+    const QByteArray host = target.host.toUtf8();
+    if (first)
+        qCWarning(logEvents, "Subscribe %s on %s failed: %s; trying again until it works",
+                  service.constData(), host.constData(), qUtf8Printable(failure));
+    else
+        qCInfo(logEvents, "Subscribe %s on %s failed: %s", service.constData(), host.constData(),
+               qUtf8Printable(failure));
+    retryLater(target);
 }
 
 void Events::renew(const Target& target, const Subscription& subscription) {
@@ -519,10 +546,16 @@ QCoro::Task<> Events::runRenew(Target target, Subscription subscription) {
             entry->expires = Clock::monotonic() + std::chrono::milliseconds(qint64(grant->seconds * 1000));
         co_return;
     }
-    // The speaker no longer knows the subscription (it restarted, or it expired): start over.
-    active_.remove(target);
-    seen_.remove(subscription.sid);
-    emit subscriptionsChanged();
+    // The speaker no longer knows the subscription (it restarted, or it expired), or it no
+    // longer answers at this address: start over. One that moved still holds the subscription
+    // where it is now. One cancelled while the renewal was under way is dealt with already.
+    const auto held = active_.constFind(target);
+    if (held != active_.cend() && held->sid == subscription.sid) {
+        active_.erase(held);
+        seen_.remove(subscription.sid);
+        emit subscriptionsChanged();
+        cancelMoved(target, subscription);
+    }
     subscribe(target);
 }
 
@@ -530,23 +563,41 @@ void Events::unsubscribe(const Target& target) {
     const auto entry = active_.constFind(target);
     if (entry == active_.cend())
         return;
-    const QString sid = entry->sid;
+    const Subscription subscription = *entry;
     active_.erase(entry);
-    seen_.remove(sid);
+    seen_.remove(subscription.sid);
     emit subscriptionsChanged();
-    cancelLater(target, sid, "cancel a subscription");
-    cancelMoved(target, sid);
+    cancelLater(target, subscription.sid, "cancel a subscription");
+    cancelMoved(target, subscription);
 }
 
-void Events::cancelMoved(const Target& target, const QString& sid) {
+void Events::cancelMoved(const Target& target, const Subscription& subscription) {
     // A speaker that moved keeps its subscriptions at its new address: cancelled only at the
-    // old one, they would go on beside the new ones.
+    // old one, they would go on beside the new ones. Where the household does not know of a
+    // new address yet, the subscription is kept in mind until it would have expired.
+    if (!cancelAtNewAddress(target, subscription.sid) && !subscription.sid.isEmpty())
+        leftBehind_.append({target, subscription.sid, subscription.expires});
+}
+
+bool Events::cancelAtNewAddress(const Target& target, const QString& sid) {
+    bool sent = false;
     for (const Target& wanted : std::as_const(desired_))
         if (wanted.uuid == target.uuid && wanted.service == target.service && wanted.host != target.host) {
             Target moved = target;
             moved.host = wanted.host;
             cancelLater(moved, sid, "cancel a subscription at a new address");
+            sent = true;
         }
+    return sent;
+}
+
+void Events::cancelLeftBehind() {
+    const Clock::Instant now = Clock::monotonic();
+    QList<LeftBehind> kept;
+    for (const LeftBehind& entry : std::as_const(leftBehind_))
+        if (entry.expires > now && !cancelAtNewAddress(entry.target, entry.sid))
+            kept.append(entry);
+    leftBehind_ = kept;
 }
 
 // ---- Retries ----

@@ -48,8 +48,10 @@ struct GroupAddresses {
 // after the 30 s of the maintenance. A speaker that moved to another address keeps the
 // subscriptions it holds: its events are taken from the new address when they carry a SID of
 // ours, and when the wanted targets move with it, the old subscriptions are cancelled at both
-// addresses. Everything here runs on the main thread; requests run in coroutines that resume
-// there.
+// addresses, also those given up at the old address before the household learnt of the move.
+// A target that keeps failing is logged as a warning once, and again once it is subscribed;
+// every try goes to the log file. Everything here runs on the main thread; requests run in
+// coroutines that resume there.
 class Events : public QObject {
     Q_OBJECT
 public:
@@ -167,7 +169,17 @@ private:
     // A cancellation nobody waits for, counted in `cancelling()` until it ends.
     void cancelLater(const Target& target, const QString& sid, const char* what);
     QCoro::Task<> runCancel(Target target, QString sid);
-    void cancelMoved(const Target& target, const QString& sid);
+    void subscribed(const Target& target, const Grant& grant, const QString& callbackIP, quint16 port);
+    void subscribeFailed(const Target& target, const QString& failure);
+    // Cancels a subscription given up at `target` also where its speaker now is, or keeps it
+    // in `leftBehind_` while the household knows of no other address.
+    void cancelMoved(const Target& target, const Subscription& subscription);
+    // Cancels `sid` at every other address where the household wants the target's speaker and
+    // service; false when there is none.
+    bool cancelAtNewAddress(const Target& target, const QString& sid);
+    // Cancels what was left behind at a speaker's new address once it is wanted there, and
+    // forgets what has expired meanwhile.
+    void cancelLeftBehind();
 
     std::unique_ptr<EventServer> server_;
     QSet<Target> desired_;
@@ -181,6 +193,15 @@ private:
         std::chrono::milliseconds wait{0};
     };
     QHash<Target, Retry> retries_;
+    // Subscriptions given up at an address where the speaker may no longer be (its renewal
+    // failed, or it stopped answering) before the household learnt of another: the speaker
+    // holds them where it went until they expire.
+    struct LeftBehind {
+        Target target;
+        QString sid;
+        Clock::Instant expires;
+    };
+    QList<LeftBehind> leftBehind_;
     Clock::Id maintenance_ = 0;
     AddressLookup lookup_;
     // Topology reads under way: path piece -> (speaker host, the document once it came).

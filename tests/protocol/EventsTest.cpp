@@ -26,6 +26,16 @@ bool logged(const QDateTime& since, const QString& text) {
     return false;
 }
 
+// How many lines of the events log since `since`, at `level`, contain `text`.
+int loggedCount(const QDateTime& since, const QString& level, const QString& text) {
+    int count = 0;
+    for (const Log::Entry& entry : Log::readSince(since))
+        if (entry.category.endsWith(QLatin1String(".events")) && entry.level == level &&
+            entry.message.contains(text))
+            ++count;
+    return count;
+}
+
 QStringList methods(const QList<sim::SimRequest>& requests) {
     QStringList list;
     for (const sim::SimRequest& request : requests)
@@ -485,6 +495,40 @@ TEST_F(EventsTest, AFailedSubscriptionIsTriedAgainWithAShortBackOff) {
     EXPECT_TRUE(gena().subscriptions(a).isEmpty());
 }
 
+// A speaker that is down fails every try. The terminal (warnings and errors) hears of each target
+// once per outage and once when it is subscribed again; the log file keeps every try.
+TEST_F(EventsTest, AFailingTargetReachesTheTerminalOncePerOutage) {
+    const QString failed = QStringLiteral(" on %1 failed: ").arg(a);
+    const QString again = QStringLiteral(" on %1 again → ").arg(a);
+    simulator->setOffline(a, true);
+    events->sync({group({a})});
+    ASSERT_TRUE(test::waitUntil([&] { return events->inFlight().isEmpty(); }));
+    for (const auto wait : {1s, 2s, 4s}) {
+        Clock::advance(wait);
+        ASSERT_TRUE(test::waitUntil([&] { return events->inFlight().isEmpty(); }));
+    }
+    // Four targets, four tries each.
+    EXPECT_EQ(loggedCount(since, QStringLiteral("warning"), failed), 4);
+    EXPECT_EQ(loggedCount(since, QStringLiteral("info"), failed), 12);
+    EXPECT_EQ(loggedCount(since, QStringLiteral("critical"), failed), 0);
+
+    simulator->setOffline(a, false);
+    Clock::advance(8s);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(loggedCount(since, QStringLiteral("warning"), again), 4);
+
+    // A second outage is told again, once.
+    simulator->setOffline(a, true);
+    gena().forgetAll(a);
+    events->resubscribe(uuid(a));
+    ASSERT_TRUE(test::waitUntil([&] { return events->inFlight().isEmpty() && events->cancelling() == 0; }));
+    Clock::advance(1s);
+    ASSERT_TRUE(test::waitUntil([&] { return events->inFlight().isEmpty(); }));
+    EXPECT_EQ(loggedCount(since, QStringLiteral("warning"), failed), 8);
+    EXPECT_EQ(loggedCount(since, QStringLiteral("info"), failed), 16);
+    EXPECT_EQ(loggedCount(since, QStringLiteral("warning"), again), 4);
+}
+
 // A speaker that moved to another address keeps its subscriptions: its events still count, and
 // once the household follows it there, it holds exactly one subscription per service again.
 TEST_F(EventsTest, ASpeakerThatMovedKeepsOneSubscriptionPerService) {
@@ -517,6 +561,50 @@ TEST_F(EventsTest, ASpeakerThatMovedKeepsOneSubscriptionPerService) {
     ASSERT_TRUE(settled());
     ASSERT_TRUE(test::waitUntil(
         [&] { return methods(gena().requests(moved)).count(QStringLiteral("UNSUBSCRIBE")) == 4; }));
+    QSet<QString> services;
+    for (const auto& subscription : gena().subscriptions(moved)) {
+        EXPECT_FALSE(oldSids.contains(subscription.sid));
+        services.insert(rawValue(subscription.service));
+    }
+    EXPECT_EQ(gena().subscriptions(moved).size(), 4);
+    EXPECT_EQ(services.size(), 4);
+    EXPECT_TRUE(test::waitUntil([&] { return events->healthy(); }));
+}
+
+// A speaker that moved before its renewals were due: they fail at the old address before the
+// household knows where it went, while the speaker still holds them at the new one. Once the
+// household follows it, they are cancelled there, and it holds one subscription per service.
+TEST_F(EventsTest, SubscriptionsGivenUpBeforeTheHouseholdFollowedAreCancelledWhereTheSpeakerWent) {
+    const QString id = uuid(a);
+    events->sync({group({a, b})});
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(test::waitUntil([&] { return events->healthy(); }));
+    QSet<QString> oldSids;
+    for (const auto& subscription : gena().subscriptions(a))
+        oldSids.insert(subscription.sid);
+    ASSERT_EQ(oldSids.size(), 4);
+
+    const QString moved = test::loopback(takeAddress());
+    simulator->moveSpeaker(a, moved);
+    simulator->clearRequests();
+    Clock::advance(2730s); // the renewals are due
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (!events->inFlight().isEmpty())
+            return false;
+        for (auto it = events->active().cbegin(); it != events->active().cend(); ++it)
+            if (it.key().host == a)
+                return false;
+        return true;
+    }));
+    ASSERT_EQ(gena().subscriptions(moved).size(), 4) << "the speaker still holds them";
+
+    events->sync({GroupAddresses{{id, moved}, {{id, moved}, room(b)}}});
+    ASSERT_TRUE(settled());
+    QSet<QString> cancelled;
+    for (const sim::SimRequest& request : gena().requests(moved))
+        if (request.method == "UNSUBSCRIBE")
+            cancelled.insert(QString::fromUtf8(request.header("SID")));
+    EXPECT_EQ(cancelled, oldSids);
     QSet<QString> services;
     for (const auto& subscription : gena().subscriptions(moved)) {
         EXPECT_FALSE(oldSids.contains(subscription.sid));
