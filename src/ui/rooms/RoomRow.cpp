@@ -28,8 +28,8 @@ namespace {
 // How long the keyboard map still treats a popover as open after it closed, so the Escape that
 // closed it does not also close the panel.
 constexpr auto popoverFlagLinger = 200ms;
-// The least width of the name column, and the least the volume slider keeps when a long name
-// asks for more.
+// The least width of the name column, and the least a member's volume slider keeps when a long
+// name asks for more. The invisible slider of a room outside the group keeps nothing.
 constexpr int nameWidth = 110;
 constexpr int sliderMinimum = 96;
 
@@ -59,7 +59,7 @@ RoomRow::RoomRow(const Room& room, const SpeakerGroup& group, bool focused,
     layout->addSpacing(3);
 
     // The name column is 110 points wide, wider where the name needs it: a name is cut only
-    // where the row has no more room, the volume slider keeping a usable width.
+    // where the row has no more room, a visible volume slider keeping a usable width.
     auto* nameColumn = new QWidget(this);
     nameColumn->setMinimumWidth(nameWidth);
     nameColumn->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -100,7 +100,6 @@ RoomRow::RoomRow(const Room& room, const SpeakerGroup& group, bool focused,
         if (environment_.household)
             environment_.household->setVolume(room_, value);
     });
-    volume_->setMinimumWidth(sliderMinimum);
     layout->addWidget(volume_, 1);
     setSpeakerOpacity(speakerOpacity_);
     setVolumeOpacity(volumeOpacity_);
@@ -252,6 +251,9 @@ void RoomRow::showVolume(bool member) {
     volume_->setName(room_.name);
     volume_->setHighlighted(focused_);
     volume_->setEnabled(member);
+    // Outside the group the slider asks for no width: the name may take the whole row.
+    volume_->setMinimumWidth(member ? sliderMinimum : 0);
+    volume_->setSizePolicy(member ? QSizePolicy::Expanding : QSizePolicy::Ignored, QSizePolicy::Fixed);
     const double target = !member ? 0.0 : room_.muted ? 0.45 : 1.0;
     // The fade follows the muted flag; a change of membership alone shows at once.
     const bool byMute = built_ && room_.muted != volumeMuted_;

@@ -134,6 +134,27 @@ protected:
         return groups[0];
     }
 
+    // A household of 32 rooms, 30 of them alone, with names of ordinary lengths.
+    PanelView& makeViewOf32Rooms() {
+        QList<SpeakerGroup> groups = household->groups();
+        const QStringList names{u"Living Room"_s,
+                                u"Dining Room"_s,
+                                u"Dining Room 2"_s,
+                                u"Kitchen"_s,
+                                u"Children’s Bedroom Upstairs"_s,
+                                u"Office"_s,
+                                u"Garage Workshop"_s,
+                                u"Hall"_s};
+        for (int n = 3; n <= 32; ++n) {
+            const QString name =
+                names[(n - 3) % names.size()] + (n - 3 < names.size() ? QString() : u" %1"_s.arg(n));
+            Room room{u"RINCON_MANY%1"_s.arg(n, 2, 10, QChar(u'0')), name, u"127.0.0.250"_s};
+            groups.append(SpeakerGroup{room.id, room.id, {room}});
+        }
+        probe().setGroups(groups);
+        return makeView();
+    }
+
     static void playing(SpeakerGroup& group) {
         group.state = u"PLAYING"_s;
         group.title = u"Late Summer"_s;
@@ -665,9 +686,11 @@ TEST_F(Panel, NothingMovesOrTicksWhileThePanelIsHidden) {
 }
 
 // The group's name takes the width it needs beside the sleep timer and the transport; it is cut
-// only when the row has no more room.
+// only when the row has no more room, and then the switcher after it reaches the controls.
 TEST_F(Panel, TheGroupNameKeepsItsWidthBesideTheSleepTimer) {
-    for (const QString& name : {u"Wohnzimmer"_s, u"Dining Room 2"_s, u"Children’s Bedroom Upstairs"_s}) {
+    const QString fits = u"Küche"_s;
+    const QString tooLong = u"Children’s Bedroom Upstairs"_s;
+    for (const QString& name : {fits, u"Wohnzimmer"_s, u"Dining Room 2"_s, tooLong}) {
         publish([&name](SpeakerGroup& group) {
             playing(group);
             group.rooms[0].name = name;
@@ -682,11 +705,16 @@ TEST_F(Panel, TheGroupNameKeepsItsWidthBesideTheSleepTimer) {
         NowPlaying* tile = view->nowPlaying();
         ASSERT_TRUE(tile->sleepTimer()->isVisibleTo(tile));
         EditableName* shown = tile->name();
-        const int wanted = shown->sizeHint().width();
-        const int right = tile->sleepTimer()->mapTo(tile, QPoint(0, 0)).x();
-        const int end = shown->mapTo(tile, QPoint(shown->width(), 0)).x();
-        if (shown->width() < wanted) { // cut: then it reaches the controls
-            EXPECT_GE(end + 40, right) << name.toStdString();
+        ASSERT_EQ(shown->name(), name);
+        const bool cut = shown->width() < shown->sizeHint().width();
+        if (name == fits || name == tooLong) {
+            EXPECT_EQ(cut, name == tooLong) << name.toStdString();
+        }
+        if (cut) {
+            auto* switcher = tile->findChild<GroupSwitcher*>();
+            const int end = switcher->mapTo(tile, QPoint(switcher->width(), 0)).x();
+            const int controls = tile->sleepTimer()->mapTo(tile, QPoint(0, 0)).x();
+            EXPECT_EQ(end + 10, controls) << name.toStdString(); // the head row's spacing, no more
         }
     }
 }
@@ -956,23 +984,7 @@ TEST_F(Panel, RefreshLoopPollsOnlyWhileOpenEveryThreeSecondsWithoutEvents) {
 // leaves, the room list gives up the difference and scrolls, and the footer stays in the panel.
 // Pictures in both schemes go to the artefacts.
 TEST_F(Panel, ALongRoomListScrollsInsideAPanelKeptWithinItsHeight) {
-    QList<SpeakerGroup> groups = household->groups();
-    const QStringList names{u"Living Room"_s,
-                            u"Dining Room"_s,
-                            u"Dining Room 2"_s,
-                            u"Kitchen"_s,
-                            u"Children’s Bedroom Upstairs"_s,
-                            u"Office"_s,
-                            u"Garage Workshop"_s,
-                            u"Hall"_s};
-    for (int n = 3; n <= 32; ++n) {
-        const QString name =
-            names[(n - 3) % names.size()] + (n - 3 < names.size() ? QString() : u" %1"_s.arg(n));
-        Room room{u"RINCON_MANY%1"_s.arg(n, 2, 10, QChar(u'0')), name, u"127.0.0.250"_s};
-        groups.append(SpeakerGroup{room.id, room.id, {room}});
-    }
-    probe().setGroups(groups);
-    PanelView& v = makeView();
+    PanelView& v = makeViewOf32Rooms();
     presence.setShown(true, false);
     v.report();
     const int natural = v.reportedSize().height();
@@ -1026,6 +1038,35 @@ TEST_F(Panel, ALongRoomListScrollsInsideAPanelKeptWithinItsHeight) {
     v.report();
     EXPECT_EQ(v.reportedSize().height(), natural);
     EXPECT_FALSE(v.roomScroll()->cut());
+}
+
+// A room's name takes the width it needs: beside the invisible slider of a room outside the group
+// it is shown whole, and a name field being typed in grows with its text.
+TEST_F(Panel, RoomNamesAndTheirRenameFieldTakeTheWidthTheyNeed) {
+    PanelView& v = makeViewOf32Rooms();
+    v.resize(v.sizeHint());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QStringList whole;
+    for (RoomRow* row : v.roomList()->rows()) {
+        auto* name = row->findChild<EditableName*>(u"name"_s);
+        if (!row->isMember() && name->width() >= name->sizeHint().width())
+            whole.append(row->room().name);
+    }
+    for (const QString& name :
+         {u"Dining Room 2"_s, u"Children’s Bedroom Upstairs"_s, u"Garage Workshop 17"_s})
+        EXPECT_TRUE(whole.contains(name)) << name.toStdString();
+
+    RoomRow* row = v.roomList()->rows().at(5);
+    ASSERT_FALSE(row->isMember());
+    auto* name = row->findChild<EditableName*>(u"name"_s);
+    name->beginEditing();
+    const QFontMetricsF metrics(name->field()->font());
+    for (const QString& typed : {u"Den"_s, u"Children’s Bedroom"_s, u"Children’s Bedroom Upstairs"_s}) {
+        name->field()->setText(typed);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_GE(name->field()->width(), metrics.horizontalAdvance(typed)) << typed.toStdString();
+    }
+    QTest::keyClick(name->field(), Qt::Key_Escape);
 }
 
 // The searching tile in both schemes, on the surface a closed-in desktop without a compositor
