@@ -409,8 +409,11 @@ void NowPlaying::updateInk() {
     const QColor ink = subtitleLink_->labelInk();
     if (marquee_)
         marquee_->setColor(ink);
-    glyph_->setColor(ink);
-    name_->setColor(Ink::color(InkLevel::Primary, Ink::scheme(this)));
+    // The badge stands beside the link, not in it: it keeps the source line's ink, also while
+    // the subtitle is hovered.
+    const QColor line = Ink::color(InkLevel::Primary, Ink::scheme(this));
+    glyph_->setColor(line);
+    name_->setColor(line);
 }
 
 void NowPlaying::reloadFavoritesIfDue() {

@@ -19,6 +19,7 @@ public:
     explicit SourceGlyph(QWidget* parent = nullptr);
     void setGroup(const SpeakerGroup& group);
     void setColor(const QColor& color);
+    QColor color() const { return color_; }
     Kind kind() const { return kind_; }
 
     static Kind kindOf(const SpeakerGroup& group);

@@ -32,6 +32,7 @@
 #include "ui/panel/PresetMenu.h"
 #include "ui/panel/RefreshLoop.h"
 #include "ui/panel/SleepTimerButton.h"
+#include "ui/panel/SourceGlyph.h"
 #include "ui/panel/TrackProgress.h"
 #include "ui/rooms/CrashBanner.h"
 #include "ui/rooms/ErrorBanner.h"
@@ -874,6 +875,37 @@ TEST_F(Panel, SubtitleSwapsWithABlurAndTheLinkOpensOnce) {
     EXPECT_NE(frames.first(), frames.last());
     time.advance(1s);
     EXPECT_EQ(tile->findChildren<Marquee*>().size(), 1); // the old line is gone
+}
+
+// The source badge keeps the source line's ink in both schemes; hovering the subtitle's link
+// lights the subtitle only.
+TEST_F(Panel, TheSourceBadgeKeepsTheSourceLinesInkWhileTheSubtitleIsHovered) {
+    publish([](SpeakerGroup& group) {
+        playing(group);
+        group.spotifyURL = QUrl(u"spotify:track:1"_s);
+    });
+    PanelView& v = makeView();
+    presence.setShown(true, false);
+    NowPlaying* tile = v.nowPlaying();
+    ASSERT_EQ(tile->glyph()->kind(), SourceGlyph::Kind::Spotify);
+    OpenSource* link = tile->subtitleLink();
+    ASSERT_TRUE(link->link());
+    for (Scheme scheme : {Scheme::Dark, Scheme::Light}) {
+        v.setPalette(Ink::palette(scheme));
+        const QColor line = Ink::color(InkLevel::Primary, scheme);
+        EXPECT_EQ(tile->glyph()->color(), line);
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(link, &enter);
+        time.advance(400ms);
+        ASSERT_EQ(link->hoverProgress(), 1.0);
+        EXPECT_EQ(link->labelInk(), Ink::color(InkLevel::Primary, scheme));
+        EXPECT_EQ(tile->glyph()->color(), line);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(link, &leave);
+        time.advance(400ms);
+        EXPECT_EQ(link->labelInk(), Ink::color(InkLevel::Secondary, scheme));
+        EXPECT_EQ(tile->glyph()->color(), line);
+    }
 }
 
 TEST(CoverLink, GrowsWhileHoveredOnlyWithALink) {
