@@ -7,14 +7,25 @@
 // inflates) and the share of one core that painting at the beat's rate costs.
 // openStageCpu: the stage shown in a panel-wide window for 5 s of real time with the real frame beat;
 // the main thread's CPU over that time (run with QT_SCALE_FACTOR=2 for ratio 2).
+// openPanelCpu: the whole open panel on the onboarding, as a first start shows it (the pages in
+// the tile, the stage above them, on page 1 the waves behind), six rooms found, for 5 s of real
+// time: the main thread's CPU and its slowest frame (run with QT_SCALE_FACTOR=2 for ratio 2).
 // Goals: under 5 % of one core at ratio 2, no frame over 8 ms.
 #include "core/Clock.h"
+#include "household/Household.h"
+#include "household/HouseholdKeys.h"
+#include "support/HouseholdProbe.h"
 #include "ui/kit/FrameBeat.h"
 #include "ui/kit/Ink.h"
+#include "ui/kit/KeyboardFocus.h"
+#include "ui/kit/PanelPresence.h"
 #include "ui/onboarding/OnboardingStage.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/panel/PanelView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QTimer>
 
@@ -130,6 +141,107 @@ void openStageCpu(benchmark::State& state) {
     }
 }
 
+// Times each frame of a window: the update or expose event that paints and flushes it.
+class FrameTimingApp : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        const bool frame = event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose;
+        if (!frame || timing_)
+            return QApplication::notify(receiver, event);
+        timing_ = true;
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu = threadCpuMillis();
+        const bool result = QApplication::notify(receiver, event);
+        worstCpuMs = std::max(worstCpuMs, threadCpuMillis() - cpu);
+        worstWallMs = std::max(worstWallMs, double(wall.nsecsElapsed()) / 1e6);
+        ++frames;
+        timing_ = false;
+        return result;
+    }
+    void reset() {
+        worstCpuMs = worstWallMs = 0;
+        frames = 0;
+    }
+    double worstCpuMs = 0;
+    double worstWallMs = 0;
+    long frames = 0;
+
+private:
+    bool timing_ = false;
+};
+
+FrameTimingApp* timingApp() {
+    return static_cast<FrameTimingApp*>(QCoreApplication::instance());
+}
+
+QList<SpeakerGroup> sixRooms() {
+    QList<SpeakerGroup> groups;
+    for (int i = 0; i < 6; ++i) {
+        SpeakerGroup group;
+        group.id = QStringLiteral("G%1").arg(i);
+        group.coordinatorID = QStringLiteral("R%1").arg(i);
+        Room room;
+        room.id = group.coordinatorID;
+        room.name = QStringLiteral("Zimmer %1").arg(i);
+        group.rooms = {room};
+        groups.append(group);
+    }
+    return groups;
+}
+
+// Argument: page.
+void openPanelCpu(benchmark::State& state) {
+    const int page = int(state.range(0));
+    for (auto _ : state) {
+        TempSettings settings;
+        settings->setBool(HouseholdKeys::onboarded, false);
+        Household household(*settings, QList<SpeakerGroup>{}, QMap<QString, QString>{});
+        HouseholdProbe{household}.setGroups(sixRooms());
+        KeyboardFocus focus;
+        PanelPresence presence;
+        presence.setShown(true, false);
+        PanelEnvironment environment;
+        environment.household = &household;
+        environment.focus = &focus;
+        environment.presence = &presence;
+        environment.store = &*settings;
+        environment.onboarding = [&](QWidget* parent) {
+            OnboardingEnvironment pages;
+            pages.household = &household;
+            pages.focus = &focus;
+            pages.store = &*settings;
+            pages.panelShown = [] { return true; };
+            auto* view = new OnboardingView(pages, parent);
+            view->setFirewallOn(false);
+            view->setShortcut(QStringLiteral("Ctrl+Alt+S"), false);
+            return view;
+        };
+        PanelView panel(environment);
+        panel.setPalette(Ink::palette(Scheme::Light));
+        panel.show();
+        focus.setOnboardingPage(page);
+        QEventLoop settle;
+        QTimer::singleShot(3000, &settle, &QEventLoop::quit); // the page change and the springs end
+        settle.exec();
+        timingApp()->reset();
+        const double cpuBefore = threadCpuMillis();
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        state.counters["main_cpu_percent"] = (threadCpuMillis() - cpuBefore) / (seconds * 1000) * 100;
+        state.counters["frames_per_s"] = double(timingApp()->frames) / seconds;
+        state.counters["worst_frame_cpu_ms"] = timingApp()->worstCpuMs;
+        state.counters["worst_frame_wall_ms"] = timingApp()->worstWallMs;
+        state.counters["ratio"] = panel.devicePixelRatioF();
+    }
+}
+
 // The floor under openStageCpu: a widget of the stage's size that only fills itself, repainted
 // on the same frame beat in the same window.
 void emptyFrameCpu(benchmark::State& state) {
@@ -159,7 +271,8 @@ void emptyFrameCpu(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    FrameTimingApp app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("studio.quietforge.tamber.*.info=false"));
     benchmark::RegisterBenchmark("stagePaint", stagePaint)
         ->Args({0, 1})
         ->Args({0, 2})
@@ -167,6 +280,12 @@ int main(int argc, char** argv) {
         ->Args({1, 2})
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("openStageCpu", openStageCpu)
+        ->Arg(0)
+        ->Arg(1)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("openPanelCpu", openPanelCpu)
         ->Arg(0)
         ->Arg(1)
         ->UseManualTime()
