@@ -85,7 +85,9 @@ std::optional<QString> replaceWhole(const QString& path, const QByteArray& bytes
 
 SettingsStore::SettingsStore(const QString& path) : path_(path) {
     // A plain timer rather than the program's clock: when a file is written is no part of what
-    // the program does, and must not show among the clock's pending calls.
+    // the program does, and must not show among the clock's pending calls. Only the tries after
+    // a failed write wait on the clock: they exist while the disk refuses the file, and how
+    // often they come is what the store does about it.
     writeTimer_.setSingleShot(true);
     writeTimer_.setTimerType(Qt::CoarseTimer);
     QObject::connect(&writeTimer_, &QTimer::timeout, [this] { flush(); });
@@ -327,11 +329,26 @@ void SettingsStore::changed() {
 
 void SettingsStore::flush() {
     writeTimer_.stop();
+    retry_.stop();
     if (!dirty_)
         return;
-    // Pending until a write succeeded: a failed one is tried again with the next change and
-    // at exit.
+    // Pending until a write succeeded: a failed one is tried again by itself, with the next
+    // change and at exit.
     dirty_ = !save();
+    if (dirty_)
+        retryLater();
+    else
+        retryWait_ = std::chrono::milliseconds(0);
+}
+
+void SettingsStore::retryLater() {
+    // The clock's calls run on the main thread; a store used elsewhere waits for the next
+    // change or its end.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    retryWait_ = retryWait_.count() == 0 ? firstRetry : std::min(retryWait_ * 2, longestRetry);
+    retry_.start(retryWait_, [this] { flush(); });
 }
 
 bool SettingsStore::save() {

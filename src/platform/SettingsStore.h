@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Clock.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QMap>
@@ -25,9 +27,10 @@
 // A write is whole or not at all: the document goes into a temporary file beside the settings
 // file, every write, the sync to disk and the close are checked, and only a complete file is
 // renamed into place. A write that failed (a full disk) leaves the previous file as it was and
-// the changes pending: they are written with the next change, or at the latest at exit. Each
-// kind of failure is logged once per run. A change that would make the file larger than
-// `maxFileSize` (what the store refuses to read) is refused with a log line.
+// the changes pending: the store tries again by itself after `firstRetry`, then twice as long
+// each time up to `longestRetry`, so that a full disk is not hammered, and also with the next
+// change and at exit. Each kind of failure is logged once per run. A change that would make the file larger
+// than `maxFileSize` (what the store refuses to read) is refused with a log line.
 //
 // Reading at start: a file that does not parse, or one larger than `maxFileSize`, is renamed
 // aside with a time stamp and never overwritten; the store then starts empty. Temporaries that
@@ -36,6 +39,8 @@
 class SettingsStore {
 public:
     static constexpr std::chrono::milliseconds writeDelay{500};
+    static constexpr std::chrono::milliseconds firstRetry{1000};
+    static constexpr std::chrono::milliseconds longestRetry{60'000};
     static constexpr qint64 maxFileSize = 4 * 1024 * 1024;
     static constexpr QLatin1StringView temporaryInfix{".tamber-unfinished-write-"};
 
@@ -80,6 +85,7 @@ private:
     void put(const QString& key, const QJsonValue& value);
     void changed();
     bool save();
+    void retryLater();
     QByteArray document(const QJsonObject& values) const;
 
     QString path_;
@@ -89,5 +95,8 @@ private:
     bool failedLastWrite_ = false;
     bool dirty_ = false;
     QTimer writeTimer_;
+    // The next try after a failed write, on the program's clock, and the wait before it.
+    Debounce retry_{nullptr};
+    std::chrono::milliseconds retryWait_{0};
     QMetaObject::Connection quitHook_;
 };

@@ -1,5 +1,6 @@
 #include "platform/SettingsStore.h"
 
+#include "core/Clock.h"
 #include "support/Await.h"
 
 #include <QCoreApplication>
@@ -15,10 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <limits>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -284,39 +289,53 @@ TEST_F(SettingsStoreTest, AnOversizedFileIsKeptAsideUnread) {
 namespace {
 
 // The store on a real, nearly full and then full file system: a small tmpfs mounted in a mount
-// namespace of this test's own. The test runs itself again in there.
+// namespace of the test's own. Each test runs itself again in there.
 constexpr const char* smallDiskVariable = "TAMBER_TEST_SMALL_DISK";
 
-TEST(SettingsStoreDiskTest, AFailedWriteKeepsTheWholePreviousFileAndIsTriedAgain) {
+// In the test's own run: runs the current test again on a small disk of its own and takes on
+// its outcome, leaving `root` empty. In that second run: sets `root` to the small disk.
+void onSmallDisk(std::optional<QString>& root) {
     const QByteArray smallDisk = qgetenv(smallDiskVariable);
-    if (smallDisk.isEmpty()) {
-        QTemporaryDir mountPoint;
-        ASSERT_TRUE(mountPoint.isValid());
-        QProcess inner;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(smallDiskVariable), mountPoint.path());
-        inner.setProcessEnvironment(environment);
-        inner.setProcessChannelMode(QProcess::MergedChannels);
-        const QString script =
-            QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$0\" 2>/dev/null || exit 77; exec \"$@\"");
-        inner.start(QStringLiteral("unshare"),
-                    {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
-                     QStringLiteral("sh"), QStringLiteral("-c"), script, mountPoint.path(),
-                     QCoreApplication::applicationFilePath(),
-                     QStringLiteral("--gtest_filter=SettingsStoreDiskTest.*")});
-        if (!inner.waitForStarted())
-            GTEST_SKIP() << "unshare is not available: cannot make a small file system for this test";
-        ASSERT_TRUE(inner.waitForFinished(60000));
-        const QByteArray output = inner.readAll();
-        if (inner.exitCode() == 77 || output.contains("unshare failed"))
-            GTEST_SKIP() << "this machine allows no private mount namespace with a tmpfs:\n"
-                         << output.constData();
-        EXPECT_EQ(inner.exitCode(), 0) << output.constData();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    if (!smallDisk.isEmpty()) {
+        root = QString::fromLocal8Bit(smallDisk);
         return;
     }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name =
+        QString::fromLatin1(test->test_suite_name()) + u'.' + QString::fromLatin1(test->name());
+    QTemporaryDir mountPoint;
+    ASSERT_TRUE(mountPoint.isValid());
+    QProcess inner;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(smallDiskVariable), mountPoint.path());
+    inner.setProcessEnvironment(environment);
+    inner.setProcessChannelMode(QProcess::MergedChannels);
+    const QString script =
+        QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$0\" 2>/dev/null || exit 77; exec \"$@\"");
+    inner.start(QStringLiteral("unshare"),
+                {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                 QStringLiteral("sh"), QStringLiteral("-c"), script, mountPoint.path(),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + name});
+    if (!inner.waitForStarted())
+        GTEST_SKIP() << "unshare is not available: cannot make a small file system for this test";
+    ASSERT_TRUE(inner.waitForFinished(60000));
+    const QByteArray output = inner.readAll();
+    if (inner.exitCode() == 77 || output.contains("unshare failed"))
+        GTEST_SKIP() << "this machine allows no private mount namespace with a tmpfs:\n"
+                     << output.constData();
+    EXPECT_EQ(inner.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+}
 
-    const QString root = QString::fromLocal8Bit(smallDisk);
+TEST(SettingsStoreDiskTest, AFailedWriteKeepsTheWholePreviousFileAndIsTriedAgain) {
+    std::optional<QString> smallDisk;
+    onSmallDisk(smallDisk);
+    if (!smallDisk)
+        return;
+    // The store's own retries wait on the clock: here they come only where the test says.
+    Clock::useManual();
+
+    const QString root = *smallDisk;
     const QString path = root + QStringLiteral("/tamber/settings.json");
     const QString filler = root + QStringLiteral("/filler");
     const auto fileBytes = [&] {
@@ -370,6 +389,46 @@ TEST(SettingsStoreDiskTest, AFailedWriteKeepsTheWholePreviousFileAndIsTriedAgain
     ASSERT_TRUE(QFile::remove(filler));
     store.reset();
     EXPECT_EQ(SettingsStore(path).text(QStringLiteral("hotkeyKey")), QStringLiteral("L"));
+    Clock::useReal();
+}
+
+// A failed write is tried again by itself, with no further change: after 1 s, then 2, 4 … s,
+// at most a minute apart, so that a full disk is not hammered. Each round frees the disk after
+// a number of failed tries and finds the write exactly where the next try is due.
+TEST(SettingsStoreDiskTest, AFailedWriteIsTriedAgainByItselfLessAndLessOften) {
+    std::optional<QString> smallDisk;
+    onSmallDisk(smallDisk);
+    if (!smallDisk)
+        return;
+    Clock::useManual();
+    const QString path = *smallDisk + QStringLiteral("/tamber/settings.json");
+    const QString filler = *smallDisk + QStringLiteral("/filler");
+    SettingsWarnings warnings;
+    SettingsWarnings::lines().clear();
+    SettingsStore store(path);
+    store.setNumber(QStringLiteral("volume"), 0);
+    store.flush();
+
+    const QList<std::chrono::seconds> waits{1s, 2s, 4s, 8s, 16s, 32s, 60s, 60s};
+    for (qsizetype failed = 0; failed < waits.size(); ++failed) {
+        SCOPED_TRACE(failed);
+        ASSERT_TRUE(fillDisk(filler, 0));
+        store.setNumber(QStringLiteral("volume"), double(failed + 1));
+        store.flush();
+        for (qsizetype i = 0; i < failed; ++i)
+            Clock::advance(waits[i]);
+        ASSERT_TRUE(store.hasPendingChanges());
+        ASSERT_TRUE(QFile::remove(filler));
+        Clock::advance(waits[failed] - 1ms);
+        EXPECT_TRUE(store.hasPendingChanges()) << "no try before " << waits[failed].count() << " s";
+        Clock::advance(1ms);
+        EXPECT_FALSE(store.hasPendingChanges()) << "a try after " << waits[failed].count() << " s";
+        EXPECT_EQ(SettingsStore(path).number(QStringLiteral("volume")), double(failed + 1));
+    }
+    // Nothing further is due once the write succeeded.
+    EXPECT_EQ(Clock::pendingCount(), 0);
+    EXPECT_EQ(SettingsWarnings::lines().size(), 1) << SettingsWarnings::lines().join(u'\n').toStdString();
+    Clock::useReal();
 }
 
 // The store never writes a file it would refuse to read at the next start.
