@@ -2,6 +2,7 @@
 
 #include "ui/kit/Ink.h"
 #include "ui/kit/Motion.h"
+#include "ui/kit/OutsetItem.h"
 #include "ui/rooms/InkLabel.h"
 
 #include <QHBoxLayout>
@@ -10,12 +11,16 @@
 
 FooterRowFrame::FooterRowFrame(const QString& caption, std::function<void()> action, QWidget* parent)
     : QWidget(parent), action_(std::move(action)) {
-    setMinimumHeight(18);
+    // The content is at least 18 points high; the highlight reaches beyond it on every side.
+    setMinimumHeight(18 + reach.top() + reach.bottom());
     content_ = new QHBoxLayout(this);
-    // The highlight reaches 6 points left and right and 4 above and below the row's text.
-    content_->setContentsMargins(6, 4, 6, 4);
+    content_->setContentsMargins(reach);
     content_->addWidget(new InkLabel(caption, TextStyle::Caption, 0.8, this));
     content_->addStretch(1);
+}
+
+void FooterRowFrame::addTo(QBoxLayout* column, FooterRowFrame* row) {
+    OutsetItem::add(column, row, reach);
 }
 
 void FooterRowFrame::setKeyed(bool keyed) {

@@ -91,8 +91,9 @@ KeyboardFooter::KeyboardFooter(const RoomsEnvironment& environment, QWidget* par
     : QWidget(parent), environment_(environment) {
     auto* column = new QVBoxLayout(this);
     // The panel's padding around the footer belongs to it: the pill's fill, its hover and its
-    // click cover it, and the close button may reach into it.
-    column->setContentsMargins(padding.left(), padding.top(), padding.right(), padding.bottom());
+    // click cover it, and the close button and the rows' highlights reach into it. So the
+    // collapsed icon and the expanded panel span it and keep their content inside it.
+    column->setContentsMargins(0, 0, 0, 0);
     // One of the two shows at a time; while they swap, one closes as the other opens.
     column->setSpacing(0);
 
@@ -103,7 +104,7 @@ KeyboardFooter::KeyboardFooter(const RoomsEnvironment& environment, QWidget* par
             environment_.focus->setShortcutsOpen(true);
     });
     auto* collapsedLayout = new QVBoxLayout(collapsed_);
-    collapsedLayout->setContentsMargins(0, 0, 0, 0);
+    collapsedLayout->setContentsMargins(padding);
     more_ = new BundleIcon(QStringLiteral("more"), 16, collapsed_);
     more_->setObjectName(QStringLiteral("more"));
     more_->setAccessibleName(L(QStringLiteral("Shortcuts und Einstellungen")));
@@ -114,7 +115,7 @@ KeyboardFooter::KeyboardFooter(const RoomsEnvironment& environment, QWidget* par
     panel_ = new QWidget(this);
     panel_->hide();
     auto* sections = new QVBoxLayout(panel_);
-    sections->setContentsMargins(0, 0, 0, 0);
+    sections->setContentsMargins(padding);
     sections->setSpacing(10);
     sections->addWidget(buildHeader());
 
@@ -129,7 +130,7 @@ KeyboardFooter::KeyboardFooter(const RoomsEnvironment& environment, QWidget* par
             focus->setHintsOpen(!focus->hintsOpen());
     });
     rows_[int(FooterRow::hints)]->content()->addWidget(chevron);
-    sections->addWidget(rows_[int(FooterRow::hints)]);
+    FooterRowFrame::addTo(sections, rows_[int(FooterRow::hints)]);
     hints_ = buildHints();
     hints_->hide();
     hintsReveal_ = new SectionReveal(hints_);
@@ -153,7 +154,7 @@ KeyboardFooter::KeyboardFooter(const RoomsEnvironment& environment, QWidget* par
                                               .enabled = true,
                                               .above = true});
     rows_[int(FooterRow::hotKey)]->content()->addWidget(hotKeyCap_);
-    sections->addWidget(rows_[int(FooterRow::hotKey)]);
+    FooterRowFrame::addTo(sections, rows_[int(FooterRow::hotKey)]);
 
     buildVolumeBlock(sections);
     buildNotice(sections);
@@ -169,7 +170,7 @@ KeyboardFooter::KeyboardFooter(const RoomsEnvironment& environment, QWidget* par
     rows_[int(FooterRow::health)]->content()->addWidget(
         new Glyph(QStringLiteral("arrow.up.right"), 9, Ink::opacity(InkLevel::Secondary, Ink::scheme(this)),
                   rows_[int(FooterRow::health)]));
-    sections->addWidget(rows_[int(FooterRow::health)]);
+    FooterRowFrame::addTo(sections, rows_[int(FooterRow::health)]);
     column->addWidget(panel_);
 
     collapsedReveal_ = new SectionReveal(collapsed_);
@@ -205,7 +206,7 @@ QWidget* KeyboardFooter::buildHeader() {
     return header;
 }
 
-void KeyboardFooter::buildVolumeBlock(QLayout* sections) {
+void KeyboardFooter::buildVolumeBlock(QBoxLayout* sections) {
     FooterSettings* settings = environment_.settings;
     FooterRowFrame* row = new FooterRowFrame(L(QStringLiteral("Lautstärketasten steuern Sonos")), [settings] {
         if (settings)
@@ -228,7 +229,7 @@ void KeyboardFooter::buildVolumeBlock(QLayout* sections) {
         row->content()->addWidget(volumeKeys_);
     }
     row->installEventFilter(this);
-    sections->addWidget(row);
+    FooterRowFrame::addTo(sections, row);
     // The volume display's preview under the row, as wide as the column.
     preview_ = new HUDPreview(panel_);
     preview_->hide();
@@ -242,7 +243,7 @@ void KeyboardFooter::buildVolumeBlock(QLayout* sections) {
     sections->addWidget(preview_);
 }
 
-void KeyboardFooter::buildNotice(QLayout* sections) {
+void KeyboardFooter::buildNotice(QBoxLayout* sections) {
     FooterSettings* settings = environment_.settings;
     notice_ = new QWidget(panel_);
     notice_->setObjectName(QStringLiteral("accessibilityNotice"));
@@ -268,7 +269,7 @@ void KeyboardFooter::buildNotice(QLayout* sections) {
     sections->addWidget(notice_);
 }
 
-void KeyboardFooter::buildLogin(QLayout* sections) {
+void KeyboardFooter::buildLogin(QBoxLayout* sections) {
     FooterSettings* settings = environment_.settings;
     FooterRowFrame* row = new FooterRowFrame(L(QStringLiteral("Beim Anmelden öffnen")), [settings] {
         if (settings)
@@ -290,7 +291,7 @@ void KeyboardFooter::buildLogin(QLayout* sections) {
         });
         row->content()->addWidget(login_);
     }
-    sections->addWidget(row);
+    FooterRowFrame::addTo(sections, row);
 }
 
 QString KeyboardFooter::commandKeyLabel() {

@@ -28,6 +28,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -253,6 +254,49 @@ TEST_F(Footer, EveryHintsTextStartsAtTheSamePlaceInItsColumn) {
         << QList<int>(capWidths).size() << " " << capWidths.first() << " " << capWidths.last();
     EXPECT_EQ(textLefts.count(textLefts.first()), textLefts.size())
         << ::testing::PrintToString(std::vector<int>(textLefts.begin(), textLefts.end()));
+}
+
+// The rows' texts line up with the heading and the hint grid's caps; their highlights reach 6
+// points beyond them to the sides and 4 above and below, into the footer's padding, uncut.
+TEST_F(Footer, RowHighlightsReachBeyondTheColumnTheTextsLineUpOn) {
+    focus.setShortcutsOpen(true);
+    focus.setHintsOpen(true);
+    KeyboardFooter footer(env); // open from the start, without a transition
+    footer.resize(344, footer.sizeHint().height());
+    footer.show();
+    QApplication::processEvents();
+    const auto rectIn = [&](const QWidget* widget) {
+        return QRect(widget->mapTo(&footer, QPoint(0, 0)), widget->size());
+    };
+    const QRect column = footer.rect().marginsRemoved(KeyboardFooter::padding);
+    QLabel* heading = nullptr;
+    for (QLabel* label : footer.findChildren<QLabel*>())
+        if (label->text() == L(u"Einstellungen"_s))
+            heading = label;
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(rectIn(heading).left(), column.left());
+    const auto caps = footer.findChild<QWidget*>(u"hints"_s)->findChildren<KeyCap*>();
+    ASSERT_FALSE(caps.isEmpty());
+    EXPECT_EQ(rectIn(caps.first()).left(), column.left());
+    for (const FooterRow row :
+         {FooterRow::hints, FooterRow::hotKey, FooterRow::volumeKeys, FooterRow::login, FooterRow::health}) {
+        FooterRowFrame* frame = footer.rowFrame(row);
+        auto* caption = frame->findChild<QLabel*>();
+        const QRect text = rectIn(caption);
+        EXPECT_EQ(text.left(), column.left()) << int(row);
+        const QRect highlight = rectIn(frame);
+        EXPECT_EQ(highlight.left(), column.left() - 6) << int(row);
+        EXPECT_EQ(highlight.right(), column.right() + 6) << int(row);
+        EXPECT_EQ(frame->visibleRegion(), QRegion(frame->rect())) << int(row); // drawn whole
+        // The row takes its content's height (at least 18 points); the highlight reaches 4 past it.
+        int content = 18;
+        for (QWidget* part : frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (part->isVisibleTo(frame))
+                content = std::max(content, part->sizeHint().height());
+        EXPECT_EQ(highlight.height(), content + 8) << int(row);
+    }
+    const QRect last = rectIn(footer.rowFrame(FooterRow::health));
+    EXPECT_EQ(last.bottom(), column.bottom() + 4);
 }
 
 TEST_F(Footer, RecordingKeepsItExpandedWithThePillsCorners) {
