@@ -1,15 +1,24 @@
 #include "ui/rooms/BannerFrame.h"
 
 #include "ui/kit/Ink.h"
+#include "ui/kit/OutsetItem.h"
 #include "ui/kit/SymbolButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/rooms/InkLabel.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
+
+constexpr int glyph = 9;
+constexpr int dismissPadding = 4;
 
 // The warning symbol, painted at the text's first line.
 class WarningMark : public QWidget {
@@ -39,11 +48,11 @@ BannerFrame::BannerFrame(const QString& text, std::function<void()> onDismiss, Q
     controls_ = new QHBoxLayout;
     controls_->setSpacing(8);
     layout->addLayout(controls_);
-    auto* dismiss = new SymbolButton(QStringLiteral("xmark"), QSizeF(9, 9), this);
+    auto* dismiss = new SymbolButton(QStringLiteral("xmark"), QSizeF(glyph, glyph), this);
     dismiss->setObjectName(QStringLiteral("dismiss"));
     dismiss->setHover({.tooltip = std::nullopt,
                        .alignment = Qt::AlignHCenter,
-                       .padding = 4,
+                       .padding = dismissPadding,
                        .shape = HoverShape::Circle,
                        .rest = InkLevel::Secondary,
                        .chrome = true,
@@ -53,7 +62,15 @@ BannerFrame::BannerFrame(const QString& text, std::function<void()> onDismiss, Q
         if (onDismiss)
             onDismiss();
     });
-    layout->addWidget(dismiss, 0, Qt::AlignTop);
+    // The button's hover padding reaches beyond the text's line instead of making the banner
+    // taller; its glyph sits on the middle of the first line.
+    auto* dismissColumn = new QVBoxLayout;
+    const int line = static_cast<int>(std::ceil(QFontMetricsF(label_->font()).height()));
+    dismissColumn->setContentsMargins(0, std::max(0, (line - glyph) / 2), 0, 0);
+    const QMargins reach(dismissPadding, dismissPadding, dismissPadding, dismissPadding);
+    OutsetItem::add(dismissColumn, dismiss, reach);
+    dismissColumn->addStretch(1);
+    layout->addLayout(dismissColumn);
 }
 
 void BannerFrame::paintEvent(QPaintEvent*) {

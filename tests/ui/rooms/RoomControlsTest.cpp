@@ -484,6 +484,49 @@ TEST(SearchingTile, DrawsBothStatesInBothSchemes) {
     }
 }
 
+// A banner is as tall as its text with the frame's margins: the dismiss button's hover padding
+// reaches beyond the line without making the row taller. The button sits on the first line at
+// the trailing end, also when a long message wraps.
+TEST(Banners, AreAsTallAsTheirTextAndKeepTheDismissButtonOnTheFirstLine) {
+    ErrorBanner shortOne(u"Die Box antwortet nicht."_s, [] {});
+    ErrorBanner longOne(u"Die Box im Wohnzimmer antwortet nicht mehr auf Anfragen; bitte prüfe, ob sie "
+                        u"eingeschaltet und mit dem Netzwerk verbunden ist."_s,
+                        [] {});
+    CrashBanner crash([] {}, [] {});
+    for (BannerFrame* banner : std::initializer_list<BannerFrame*>{&shortOne, &crash, &longOne}) {
+        banner->resize(320, banner->heightForWidth(320));
+        banner->show();
+        banner->layout()->activate();
+        auto* message = banner->findChild<QLabel*>(u"message"_s);
+        auto* dismiss = banner->findChild<QWidget*>(u"dismiss"_s);
+        const int line = static_cast<int>(std::ceil(QFontMetricsF(message->font()).height()));
+        EXPECT_EQ(banner->height(), message->height() + 16) << banner->text().toStdString();
+        EXPECT_EQ(message->height() >= 2 * line, banner == &longOne) << banner->text().toStdString();
+        const QRect button = dismiss->geometry();
+        EXPECT_TRUE(banner->rect().contains(button)) << banner->text().toStdString();
+        EXPECT_NEAR(button.center().y(), message->geometry().top() + line / 2.0, 1.0);
+        EXPECT_EQ(button.right() + 1, banner->width() - 10 + 4); // 4 points into the margin
+    }
+
+    // The three, one below the other, in both schemes, for people to look at.
+    const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR "/panel-parts");
+    QDir().mkpath(folder);
+    for (Scheme scheme : {Scheme::Dark, Scheme::Light}) {
+        QImage image(QSize(320, shortOne.height() + crash.height() + longOne.height() + 16) * 2,
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(scheme == Scheme::Dark ? QColor(33, 33, 33) : Qt::white);
+        int top = 0;
+        for (BannerFrame* banner : std::initializer_list<BannerFrame*>{&shortOne, &crash, &longOne}) {
+            banner->setPalette(Ink::palette(scheme));
+            banner->render(&image, QPoint(0, top), QRegion(), QWidget::DrawChildren);
+            top += banner->height() + 8;
+        }
+        EXPECT_TRUE(image.save(folder + u"/banners-"_s + (scheme == Scheme::Dark ? u"dark"_s : u"light"_s) +
+                               u".png"_s));
+    }
+}
+
 TEST(Banners, CallTheirCallbacks) {
     int dismissed = 0;
     int sent = 0;
