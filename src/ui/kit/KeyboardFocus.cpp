@@ -1,5 +1,7 @@
 #include "ui/kit/KeyboardFocus.h"
 
+#include <algorithm>
+
 void KeyboardFocus::setIndex(std::optional<int> index) {
     index_ = index;
     emit changed();
@@ -34,5 +36,15 @@ void KeyboardFocus::setHintsOpen(bool open) {
 
 void KeyboardFocus::setPopoverOpen(bool open) {
     popoverOpen_ = open;
+    emit changed();
+}
+
+void KeyboardFocus::holdPopover() {
+    ++popoverHolds_;
+    emit changed();
+}
+
+void KeyboardFocus::releasePopover() {
+    popoverHolds_ = std::max(0, popoverHolds_ - 1);
     emit changed();
 }

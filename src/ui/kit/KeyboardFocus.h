@@ -31,9 +31,13 @@ public:
     // The key-hint grid under footer row 0 is shown.
     bool hintsOpen() const { return hintsOpen_; }
     void setHintsOpen(bool open);
-    // A popover of the panel is open.
-    bool popoverOpen() const { return popoverOpen_; }
+    // A popover of the panel is open: set outright, or held by one or more popovers.
+    bool popoverOpen() const { return popoverOpen_ || popoverHolds_ > 0; }
     void setPopoverOpen(bool open);
+    // Each popover holds the flag while it counts as open and releases it once: the flag stays
+    // set while any popover holds it, whichever closes first.
+    void holdPopover();
+    void releasePopover();
     // Whether views animate the changes announced now; false while a change that shows at once
     // is being made (the key map's Ctrl-comma), true otherwise.
     bool animated() const { return animated_; }
@@ -50,5 +54,6 @@ private:
     int onboardingPage_ = 0;
     bool hintsOpen_ = false;
     bool popoverOpen_ = false;
+    int popoverHolds_ = 0;
     bool animated_ = true;
 };

@@ -109,17 +109,26 @@ RoomRow::RoomRow(const Room& room, const SpeakerGroup& group, bool focused,
 }
 
 RoomRow::~RoomRow() {
-    // The popover flag this row set must not outlive it: with its clear gone along with the row,
-    // the group column would take no clicks again. (Only one popover is open at a time.)
-    const bool flagged = popover_ || clearPopoverFlag_.isActive();
+    // The row's hold on the popover flag goes with it: with its release gone along with the row,
+    // the group column would take no clicks again.
     clearPopoverFlag_.stop();
     // The popover is a window of its own; it goes with its row, without reporting its close.
     if (popover_) {
         popover_->removeEventFilter(this);
         delete popover_.data();
     }
-    if (flagged && environment_.focus)
-        environment_.focus->setPopoverOpen(false);
+    holdPopoverFlag(false);
+}
+
+void RoomRow::holdPopoverFlag(bool hold) {
+    // Each row holds the flag at most once; another row's popover keeps it set on its own.
+    if (hold == holdsPopoverFlag_ || !environment_.focus)
+        return;
+    holdsPopoverFlag_ = hold;
+    if (hold)
+        environment_.focus->holdPopover();
+    else
+        environment_.focus->releasePopover();
 }
 
 void RoomRow::show(const Room& room, const SpeakerGroup& group, bool focused) {
@@ -169,9 +178,8 @@ void RoomRow::toggleMembership() {
 void RoomRow::openSound() {
     if (popover_ || !environment_.household || !isMember() || renaming_)
         return;
-    clearPopoverFlag_.stop(); // a clear still pending from the last popover must not hide this one
-    if (environment_.focus)
-        environment_.focus->setPopoverOpen(true);
+    clearPopoverFlag_.stop(); // a release still pending from the last popover must not hide this one
+    holdPopoverFlag(true);
 
     auto* window = new PopoverWindow(this);
     soundView_ = new RoomSoundView(*environment_.household, room_, modelName(), window);
@@ -196,8 +204,8 @@ bool RoomRow::eventFilter(QObject* watched, QEvent* event) {
 void RoomRow::popoverClosed() {
     popover_ = nullptr;
     clearPopoverFlag_.start(popoverFlagLinger, [this] {
-        if (environment_.focus && !popover_)
-            environment_.focus->setPopoverOpen(false);
+        if (!popover_)
+            holdPopoverFlag(false);
     });
     refresh();
 }

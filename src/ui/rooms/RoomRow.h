@@ -65,6 +65,7 @@ private:
     std::optional<QString> modelName() const;
     void toggleMembership();
     void popoverClosed();
+    void holdPopoverFlag(bool hold);
     void refresh();
     void setHovering(bool hovering);
     void showSpeaker(bool member);
@@ -99,5 +100,6 @@ private:
     QGraphicsOpacityEffect* speakerEffect_ = nullptr;
     QPointer<QWidget> popover_;
     QPointer<RoomSoundView> soundView_;
+    bool holdsPopoverFlag_ = false; // from the popover's opening until its linger ends
     Debounce clearPopoverFlag_{this};
 };

@@ -331,6 +331,39 @@ TEST_F(RoomViews, ThePopoverFlagStaysSetWhileAPopoverReopensWithinTheLinger) {
     EXPECT_FALSE(focus.popoverOpen());
 }
 
+// One row's popover closing must not clear the flag while another row's popover is open: neither
+// when the closed one's linger ends nor when its row goes away during it.
+TEST_F(RoomViews, ThePopoverFlagStaysSetWhileAnotherRowsPopoverIsOpen) {
+    for (const bool firstRowGoes : {false, true}) {
+        list.reset();
+        start({{1, 2, 3}}, 3);
+        show(1);
+        focus.setPopoverOpen(false);
+        rowOf(3)->openSound();
+        rowOf(3)->popover()->close();
+        ASSERT_TRUE(test::waitUntil([&] { return !rowOf(3)->soundOpen(); }));
+        Clock::advance(100ms);
+        rowOf(2)->openSound(); // within the first one's linger
+        ASSERT_TRUE(rowOf(2)->soundOpen());
+        if (firstRowGoes) {
+            simulator->update([](sim::FakeHousehold& fake) {
+                fake.groups.first().members.removeLast();
+                fake.speakers.removeLast();
+            });
+            test::run(household->refresh());
+            ASSERT_EQ(rowOf(3), nullptr);
+        }
+        Clock::advance(150ms);
+        EXPECT_TRUE(focus.popoverOpen()) << firstRowGoes;
+        rowOf(2)->popover()->close();
+        ASSERT_TRUE(test::waitUntil([&] { return !rowOf(2)->soundOpen(); }));
+        Clock::advance(199ms);
+        EXPECT_TRUE(focus.popoverOpen()) << firstRowGoes;
+        Clock::advance(1ms);
+        EXPECT_FALSE(focus.popoverOpen()) << firstRowGoes;
+    }
+}
+
 // The loudness switch shows what the speaker holds, drawn as well as checked, and the reset
 // turns it back on.
 TEST_F(RoomViews, TheLoudnessSwitchShowsTheSpeakersLoudness) {
