@@ -207,11 +207,15 @@ void EditableName::setEditing(bool editing) {
 }
 
 void EditableName::commit() {
+    // Judged by the name and rule that stood while the text was typed: the caller may pass new
+    // ones as soon as it hears that editing ended.
+    const QString edited = name_;
+    const bool allowsEmpty = allowsEmpty_;
     setEditing(false);
     const QString trimmed = trimHorizontal(field_->text());
-    if (!allowsEmpty_ && trimmed.isEmpty())
+    if (!allowsEmpty && trimmed.isEmpty())
         return;
-    if (trimmed != name_)
+    if (trimmed != edited)
         emit committed(trimmed);
 }
 

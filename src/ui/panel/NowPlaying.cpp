@@ -288,10 +288,13 @@ QString NowPlaying::subtitle(const SpeakerGroup& group) {
 
 void NowPlaying::connectName() {
     // A name goes to the group whose name was being edited, even when the tile has moved on to
-    // another group while it was typed.
+    // another group while it was typed; while it is typed the field keeps that group's name to
+    // compare with, and the tile shows the group it has moved to once the edit ends.
     connect(name_, &EditableName::editingChanged, this, [this](bool editing) {
         if (editing)
             editedGroup_ = group_;
+        else
+            showName();
     });
     connect(name_, &EditableName::committed, this, [this](const QString& text) {
         const SpeakerGroup edited = editedGroup_.value_or(group_);
@@ -331,10 +334,8 @@ void NowPlaying::refresh() {
     cover_->setLink(link);
     subtitleLink_->setLink(link);
 
-    name_->setName(household ? household->displayName(group_) : group_.coordinator().name);
-    const bool several = group_.rooms.size() > 1;
-    name_->setPlaceholder(several ? L(QStringLiteral("Gruppenname")) : L(QStringLiteral("Raumname")));
-    name_->setAllowsEmpty(several);
+    if (!name_->editing())
+        showName();
 
     glyph_->setGroup(group_);
     setSubtitle(subtitle(group_));
@@ -379,6 +380,14 @@ void NowPlaying::refresh() {
 
     updateInk();
     reloadFavoritesIfDue();
+}
+
+void NowPlaying::showName() {
+    Household* household = environment_.household;
+    name_->setName(household ? household->displayName(group_) : group_.coordinator().name);
+    const bool several = group_.rooms.size() > 1;
+    name_->setPlaceholder(several ? L(QStringLiteral("Gruppenname")) : L(QStringLiteral("Raumname")));
+    name_->setAllowsEmpty(several);
 }
 
 void NowPlaying::setSubtitle(const QString& text) {

@@ -74,6 +74,8 @@ protected:
 private:
     // Renames go to the group whose name was being edited.
     void connectName();
+    // The shown group's name, with the placeholder and the empty-name rule for its size.
+    void showName();
     class VolumeRow;
     void refresh();
     void setSubtitle(const QString& text);

@@ -617,14 +617,51 @@ TEST_F(Panel, ARenameAndASeekStayWithTheGroupTheyStartedOn) {
     };
     simulator->clearRequests();
 
+    // What was typed is compared with the name of the group being edited, not with the name the
+    // tile shows by the time Return is pressed: the other group's name renames the first group,
+    // its own name unchanged renames nothing. A room's new name goes to its speaker; a group of
+    // two keeps its name in the household.
+    enum class Typed { newName, otherGroupsName, unchanged };
+    struct Case {
+        bool pair;
+        Typed typed;
+    };
+    const Room extra{u"RINCON_PANEL_EXTRA"_s, u"Bad"_s, u"127.0.0.250"_s};
     EditableName* name = tile->name();
-    name->beginEditing();
-    switchToSecond();
-    name->field()->setText(u"Salon"_s);
-    QTest::keyClick(name->field(), Qt::Key_Return);
-    EXPECT_TRUE(sent(u"SetZoneAttributes"_s));
-    ASSERT_EQ(simulator->requests(started, u"SetZoneAttributes"_s).size(), 1);
-    EXPECT_TRUE(simulator->requests(other, u"SetZoneAttributes"_s).isEmpty());
+    for (const Case c : {Case{false, Typed::newName}, Case{false, Typed::otherGroupsName},
+                         Case{true, Typed::unchanged}, Case{true, Typed::otherGroupsName}}) {
+        QList<SpeakerGroup> groups = household->groups();
+        for (SpeakerGroup& group : groups)
+            if (group.id == first.id)
+                group.rooms =
+                    c.pair ? QList<Room>{group.coordinator(), extra} : QList<Room>{group.coordinator()};
+        probe().setGroups(groups);
+        probe().setActive(first.coordinatorID);
+        const SpeakerGroup edited = tile->group();
+        ASSERT_EQ(edited.id, first.id);
+        ASSERT_EQ(edited.rooms.size(), c.pair ? 2 : 1);
+        name->beginEditing();
+        const QString before = name->field()->text();
+        switchToSecond();
+        const QString otherName = household->displayName(tile->group());
+        const QString text = c.typed == Typed::newName           ? u"Salon"_s
+                             : c.typed == Typed::otherGroupsName ? otherName
+                                                                 : before;
+        name->field()->setText(text);
+        QTest::keyClick(name->field(), Qt::Key_Return);
+        if (c.pair) {
+            EXPECT_EQ(household->groupNames().value(edited.memberKey()),
+                      c.typed == Typed::unchanged ? QString() : text);
+        } else {
+            EXPECT_TRUE(sent(u"SetZoneAttributes"_s)) << text.toStdString();
+            const auto renames = simulator->requests(started, u"SetZoneAttributes"_s);
+            ASSERT_EQ(renames.size(), 1) << text.toStdString();
+            EXPECT_EQ(renames.first().arg(u"DesiredZoneName"_s), text);
+            EXPECT_TRUE(simulator->requests(other, u"SetZoneAttributes"_s).isEmpty());
+        }
+        EXPECT_EQ(name->name(), otherName); // the tile shows the group it shows now
+        simulator->clearRequests();
+    }
 
     probe().setActive(first.coordinatorID);
     TrackProgress* progress = tile->progress();
