@@ -34,6 +34,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -111,6 +112,28 @@ void stagePaint(benchmark::State& state) {
     Clock::useReal();
 }
 
+// Lets the event loop run for `settleMs`, then for 5 s of real time, and reports the main
+// thread's share of one core over the 5 s as `main_cpu_percent`; returns those seconds.
+double runAndMeasure(benchmark::State& state, int settleMs, const std::function<void()>& measuring = {}) {
+    if (settleMs > 0) {
+        QEventLoop settle;
+        QTimer::singleShot(settleMs, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+    if (measuring)
+        measuring();
+    const double cpuBefore = threadCpuMillis();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    state.SetIterationTime(seconds);
+    state.counters["main_cpu_percent"] = (threadCpuMillis() - cpuBefore) / (seconds * 1000) * 100;
+    return seconds;
+}
+
 // Argument: page.
 void openStageCpu(benchmark::State& state) {
     const int page = int(state.range(0));
@@ -124,18 +147,7 @@ void openStageCpu(benchmark::State& state) {
         setUp(stage, page);
         stage.move(4, 4);
         window.show();
-        QEventLoop settle;
-        QTimer::singleShot(3000, &settle, &QEventLoop::quit); // chips spring, page change ends
-        settle.exec();
-        const double cpuBefore = threadCpuMillis();
-        QElapsedTimer wall;
-        wall.start();
-        QEventLoop loop;
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const double seconds = double(wall.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        state.counters["main_cpu_percent"] = (threadCpuMillis() - cpuBefore) / (seconds * 1000) * 100;
+        runAndMeasure(state, 3000); // the chips spring and the page change ends first
         state.counters["ratio"] = stage.devicePixelRatioF();
         state.counters["animating"] = stage.animating() ? 1 : 0;
     }
@@ -222,19 +234,8 @@ void openPanelCpu(benchmark::State& state) {
         panel.setPalette(Ink::palette(Scheme::Light));
         panel.show();
         focus.setOnboardingPage(page);
-        QEventLoop settle;
-        QTimer::singleShot(3000, &settle, &QEventLoop::quit); // the page change and the springs end
-        settle.exec();
-        timingApp()->reset();
-        const double cpuBefore = threadCpuMillis();
-        QElapsedTimer wall;
-        wall.start();
-        QEventLoop loop;
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const double seconds = double(wall.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        state.counters["main_cpu_percent"] = (threadCpuMillis() - cpuBefore) / (seconds * 1000) * 100;
+        // The page change and the chips' springs end before the frames count.
+        const double seconds = runAndMeasure(state, 3000, [] { timingApp()->reset(); });
         state.counters["frames_per_s"] = double(timingApp()->frames) / seconds;
         state.counters["worst_frame_cpu_ms"] = timingApp()->worstCpuMs;
         state.counters["worst_frame_wall_ms"] = timingApp()->worstWallMs;
@@ -254,16 +255,8 @@ void emptyFrameCpu(benchmark::State& state) {
         plain.setGeometry(4, 4, 352, 150);
         window.show();
         const FrameBeat::Id beat = FrameBeat::listen(&plain, [&plain] { plain.update(); });
-        const double cpuBefore = threadCpuMillis();
-        QElapsedTimer wall;
-        wall.start();
-        QEventLoop loop;
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        loop.exec();
+        runAndMeasure(state, 0);
         FrameBeat::stop(beat);
-        const double seconds = double(wall.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        state.counters["main_cpu_percent"] = (threadCpuMillis() - cpuBefore) / (seconds * 1000) * 100;
     }
 }
 
