@@ -73,9 +73,12 @@ echo "with the report at ${X},${Y} ${WIDTH}x${HEIGHT}"
 first="$X,$Y ${WIDTH}x$HEIGHT"
 
 # Ctrl+W closes it; the next hand-over shows it again where it was, with a new deep check.
-# No window manager here: the X server gives the focus as asked.
+# No window manager here: the X server gives the focus as asked, and the key is typed into
+# the focused window. (Sent to the window by its id, the server refused the event with
+# BadWindow, and whether the key arrived, and how often, was left to chance.)
 xdotool windowfocus "$window" 2>/dev/null || true
-xdotool key --window "$window" ctrl+w
+wait_for "the window to take the focus" sh -c "[ \"\$(xdotool getwindowfocus 2>/dev/null)\" = '$window' ]"
+xdotool key ctrl+w
 wait_for "the window to close" sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^(System health|Systemzustand)\$' 2>/dev/null)\" ]"
 traces=$(wc -l <"$tmp/traces")
 "$tamber" tamber://health >>"$tmp/second.log" 2>&1 || fail "the third start did not hand over"
