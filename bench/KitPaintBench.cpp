@@ -2,6 +2,7 @@
 // image of its size, as a frame of an animation costs), and the cover cache's hit path.
 // Goal: no control above 0.5 ms per paint at ratio 2.
 #include "ui/kit/Artwork.h"
+#include "ui/kit/Bilinear.h"
 #include "ui/kit/BlurFade.h"
 #include "ui/kit/CoverImage.h"
 #include "ui/kit/EditableName.h"
@@ -146,8 +147,33 @@ void BM_CoverCacheHit(benchmark::State& state) {
     }
 }
 
+// A blurred backdrop enlarged into a frame of the onboarding tile's band (688 × 460 device
+// pixels from 101 × 65 at ratio 2), by the kit's pass (argument 0) or the painter's smooth
+// transform (argument 1) for comparison.
+void BM_BilinearUpscale(benchmark::State& state) {
+    QImage source(101, 65, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qPremultiply(qRgba(40, 90, 200, (x * 7 + y * 3) % 19)));
+    QImage frame(688, 460, QImage::Format_ARGB32_Premultiplied);
+    const QRectF target(-60, 0.4, 808, 520);
+    const bool painter = state.range(0) == 1;
+    for (auto _ : state) {
+        if (painter) {
+            QPainter p(&frame);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(target, source);
+        } else {
+            Bilinear::scaleInto(frame, target, source);
+        }
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_BilinearUpscale)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Tile)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VolumeSlider)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepButton)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #include "ui/kit/LayerCache.h"
 
 #include "core/RenderMode.h"
+#include "ui/kit/RowBlit.h"
 #include "ui/kit/Symbols.h"
 
 #include <QPainter>
@@ -37,7 +38,7 @@ void LayerCache::draw(QPainter& painter, const QSizeF& size, QRgb key,
         render(ratio, size, paint);
         key_ = key;
     }
-    painter.drawImage(QPointF(0, 0), image_);
+    RowBlit::draw(painter, QPointF(0, 0), image_);
 }
 
 void LayerCache::draw(QPainter& painter, const QSizeF& size, const LayerKey& key,
@@ -53,7 +54,7 @@ void LayerCache::draw(QPainter& painter, const QSizeF& size, const LayerKey& key
         render(ratio, size, paint);
         layerKey_ = key;
     }
-    painter.drawImage(QPointF(0, 0), image_);
+    RowBlit::draw(painter, QPointF(0, 0), image_);
 }
 
 void LayerCache::drawFrame(QPainter& painter, const QSizeF& size, QRgb key, double edge, double corner,
@@ -65,7 +66,7 @@ void LayerCache::drawFrame(QPainter& painter, const QSizeF& size, QRgb key, doub
     }
     const double w = size.width(), h = size.height();
     if (h <= 2 * corner || w <= 2 * edge) {
-        painter.drawImage(QPointF(0, 0), image_);
+        RowBlit::draw(painter, QPointF(0, 0), image_);
         return;
     }
     const double middle = h - 2 * corner;
@@ -76,8 +77,7 @@ void LayerCache::drawFrame(QPainter& painter, const QSizeF& size, QRgb key, doub
         const QRect pixels =
             QRectF(part.topLeft() * ratio, part.size() * ratio).toAlignedRect() & image_.rect();
         if (!pixels.isEmpty())
-            painter.drawImage(QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio),
-                              image_, QRectF(pixels));
+            RowBlit::draw(painter, QPointF(0, 0), image_, pixels);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "ui/panel/PlayingWaves.h"
 
 #include "core/RenderMode.h"
+#include "ui/kit/Bilinear.h"
 #include "ui/kit/Blur.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/Motion.h"
+#include "ui/kit/RowBlit.h"
 #include "ui/kit/Symbols.h"
 
 #include <QLinearGradient>
@@ -208,7 +210,7 @@ void PlayingWaves::paint(QPainter& painter, const QRectF& rect) {
         return;
     painter.save();
     painter.setOpacity(painter.opacity() * opacity_);
-    painter.drawImage(visible.topLeft(), picture_);
+    RowBlit::draw(painter, visible.topLeft(), picture_);
     painter.restore();
 }
 
@@ -218,7 +220,8 @@ void PlayingWaves::compose(const QRectF& rect, const QRectF& visible, double rat
     const QRectF band = area.adjusted(0, bandTop, 0, 0);
     // The blur is wide: the bands are drawn and blurred at the low resolution it would work at
     // anyway (half the target's, reduced once more as the blur reduces a wide radius), then
-    // scaled up once, straight into the frame.
+    // scaled up once, straight into the frame (by a pass of our own: the painter's smooth
+    // transform took most of the frame's time at a device pixel ratio of 2).
     const double sigma = blurRadius * ratio / 2;
     const int reduction = Blur::reduction(sigma);
     const double scale = ratio / 2 / reduction;
@@ -246,13 +249,8 @@ void PlayingWaves::compose(const QRectF& rect, const QRectF& visible, double rat
         std::min(picture_.height(), static_cast<int>(std::ceil((band.top() - visible.top()) * ratio)) + 1);
     for (int y = 0; y < clear; ++y)
         std::fill_n(reinterpret_cast<QRgb*>(picture_.scanLine(y)), picture_.width(), QRgb(0));
-    {
-        QPainter p(&picture_);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.translate(-visible.topLeft());
-        p.drawImage(band, blurred_);
-    }
+    Bilinear::scaleInto(picture_, QRectF((band.topLeft() - visible.topLeft()) * ratio, band.size() * ratio),
+                        blurred_);
     // Cut to the tile's rounded shape: only its corners lie outside it. Their pixels are
     // multiplied by the shape's coverage one by one (a painter would go through its slow
     // path for this composition at a device pixel ratio).

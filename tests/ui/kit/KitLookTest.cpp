@@ -2,12 +2,14 @@
 // curves and the hand-stepped driver, the symbol set and bundle icons, the press motion.
 #include "protocol/SpeakerModel.h"
 #include "support/ManualTime.h"
+#include "ui/kit/Bilinear.h"
 #include "ui/kit/Blur.h"
 #include "ui/kit/BundleIcon.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/LayerCache.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/OutsetItem.h"
+#include "ui/kit/RowBlit.h"
 #include "ui/kit/ScaleEffect.h"
 #include "ui/kit/SymbolButton.h"
 #include "ui/kit/Symbols.h"
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -261,6 +264,117 @@ TEST(LayerCache, RedrawsOnlyWhenTheKeyChangesAndNeverUnderAScale) {
     painter.end();
     EXPECT_EQ(paints, 5);
     EXPECT_EQ(target.pixel(19, 19), qRgb(255, 255, 0));
+}
+
+// A small premultiplied picture whose neighbours differ gently (as a blurred one's do), with
+// clear and opaque corners.
+QImage softPicture(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int alpha = std::clamp(20 * x + 9 * y - 10, 0, 255);
+            image.setPixel(x, y, qPremultiply(qRgba(200 - 7 * x, 40 + 11 * y, 90 + 3 * (x + y), alpha)));
+        }
+    return image;
+}
+
+// The kit's enlargement stands in for the painter's smooth transform: the same pixels (within
+// the rounding of the painter's own weights) and nothing outside the target touched.
+TEST(Bilinear, MatchesThePaintersSmoothScalingAndLeavesTheRestAlone) {
+    const QImage source = softPicture(13, 9);
+    struct Case {
+        const char* what;
+        QSize out;
+        QRectF target;
+    };
+    const Case cases[] = {
+        {"eight times, filling the picture", QSize(104, 72), QRectF(0, 0, 104, 72)},
+        {"beyond the left and below, a fraction down", QSize(100, 60), QRectF(-8, 0.4, 120, 80)},
+        {"four times, within", QSize(64, 48), QRectF(3.3, 2.7, 52, 36)},
+        {"not a whole factor", QSize(40, 30), QRectF(1.2, 0.8, 30.6, 20.2)},
+        {"one to one", QSize(20, 20), QRectF(2, 3, 13, 9)},
+    };
+    const QRgb ground = qRgba(1, 2, 3, 4);
+    for (const Case& c : cases) {
+        QImage painted(c.out, QImage::Format_ARGB32_Premultiplied);
+        painted.fill(ground);
+        {
+            QPainter p(&painted);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(c.target, source);
+        }
+        QImage ours(c.out, QImage::Format_ARGB32_Premultiplied);
+        ours.fill(ground);
+        Bilinear::scaleInto(ours, c.target, source);
+        int worst = 0;
+        for (int y = 0; y < c.out.height(); ++y)
+            for (int x = 0; x < c.out.width(); ++x) {
+                const QRgb a = ours.pixel(x, y);
+                const QRgb b = painted.pixel(x, y);
+                const bool inside = c.target.contains(QPointF(x + 0.5, y + 0.5));
+                if (!inside) {
+                    ASSERT_EQ(a, ground) << c.what << " at " << x << "," << y;
+                    continue;
+                }
+                for (const int shift : {0, 8, 16, 24})
+                    worst = std::max(worst, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+                ASSERT_LE(std::max({qRed(a), qGreen(a), qBlue(a)}), qAlpha(a)) << "premultiplied";
+            }
+        EXPECT_LE(worst, 2) << c.what;
+    }
+}
+
+// Blitted in bands or whole, a picture comes out the same: at both ratios, from a part of it,
+// and drawn whole under a scale.
+TEST(RowBlit, BandsComeOutAsOneBlitWould) {
+    for (const double ratio : {1.0, 2.0}) {
+        QImage picture = softPicture(60, 300);
+        picture.setDevicePixelRatio(ratio);
+        const QRect parts[] = {QRect(), QRect(5, 10, 30, 250)};
+        const std::function<void(QPainter&)> transforms[] = {
+            [](QPainter&) {},
+            [](QPainter& p) { p.translate(1.5, 3); },
+            [](QPainter& p) { p.scale(1.25, 1.25); },
+        };
+        for (const QRect& part : parts)
+            for (const auto& transform : transforms) {
+                const auto draw = [&](bool banded) {
+                    QImage out(QSize(120, 420) * ratio, QImage::Format_ARGB32_Premultiplied);
+                    out.setDevicePixelRatio(ratio);
+                    out.fill(qRgba(10, 20, 30, 40));
+                    QPainter p(&out);
+                    p.setRenderHint(QPainter::Antialiasing);
+                    transform(p);
+                    const QPointF at(2, 4);
+                    if (banded) {
+                        RowBlit::draw(p, at, picture, part);
+                    } else if (part.isNull()) {
+                        p.drawImage(at, picture);
+                    } else {
+                        p.drawImage(QRectF(at + QPointF(part.topLeft()) / ratio, QSizeF(part.size()) / ratio),
+                                    picture, QRectF(part));
+                    }
+                    return out;
+                };
+                EXPECT_EQ(draw(true), draw(false)) << ratio << " " << part.isNull();
+            }
+    }
+}
+
+TEST(RowBlit, AlignedMovesToWholeDevicePixelsUnderATranslationOnly) {
+    QImage out(QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(2);
+    QPainter p(&out);
+    p.translate(0.3, 0.1);
+    const QRectF moved = RowBlit::aligned(p, QRectF(1.1, 2.2, 5, 6));
+    EXPECT_EQ(moved.size(), QSizeF(5, 6));
+    const QPointF device = p.transform().map(moved.topLeft()) * 2;
+    EXPECT_NEAR(device.x(), std::round(device.x()), 1e-9);
+    EXPECT_NEAR(device.y(), std::round(device.y()), 1e-9);
+    EXPECT_LE(QLineF(moved.topLeft(), QPointF(1.1, 2.2)).length(), 0.5);
+    p.scale(1.5, 1.5);
+    EXPECT_EQ(RowBlit::aligned(p, QRectF(1.1, 2.2, 5, 6)), QRectF(1.1, 2.2, 5, 6));
 }
 
 TEST(Blur, SpotSpreadsAlikeAlongRowsAndColumnsAndKeepsItsWeight) {
