@@ -21,11 +21,23 @@ double Mark::lineWidth(const QRectF& r) {
 }
 
 void Mark::paint(QPainter& painter, const QRectF& r, Scheme scheme) const {
+    paintBody(painter, r, scheme);
+    paintDetails(painter, r, scheme);
+}
+
+void Mark::paintBody(QPainter& painter, const QRectF& r, Scheme scheme) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Ink::primary(scheme, 0.9 + 0.02 * morph));
     painter.drawPath(Pillow::morphed(r, morph));
+    painter.restore();
+}
+
+void Mark::paintDetails(QPainter& painter, const QRectF& r, Scheme scheme) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
     const QColor light = Ink::textBackground(scheme);
     const Dot d = dot(r);
     if (d.opacity > 0 && d.diameter > 0) {

@@ -28,4 +28,8 @@ struct Mark {
     // Draws the mark filling `r`: the pillow in the scheme's ink, dot and tick in its
     // text-background colour.
     void paint(QPainter& painter, const QRectF& r, Scheme scheme) const;
+    // The two layers of paint(): the pillow, which follows the morph alone, and the dot and
+    // check over it.
+    void paintBody(QPainter& painter, const QRectF& r, Scheme scheme) const;
+    void paintDetails(QPainter& painter, const QRectF& r, Scheme scheme) const;
 };

@@ -8,6 +8,7 @@
 #include "ui/kit/BundleIcon.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/Motion.h"
+#include "ui/kit/RowBlit.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/onboarding/ChipSpring.h"
@@ -293,7 +294,9 @@ double OnboardingStage::chipProgress(int index, const QString& id) const {
     const auto shown = chipShownAt_.constFind(id);
     if (shown == chipShownAt_.constEnd())
         return 0;
-    return ChipSpring::progress(StageClock::now() - *shown - chipDelay(index));
+    // A settled chip rests at exactly 1: drawn unscaled, it is a plain copy of its picture.
+    const double since = StageClock::now() - *shown - chipDelay(index);
+    return ChipSpring::settled(since) ? 1 : ChipSpring::progress(since);
 }
 
 // A change of what the page shows: the layout of this moment, before `change` is made, becomes
@@ -482,15 +485,30 @@ void OnboardingStage::paintEvent(QPaintEvent*) {
     paintHotKeyGroup(painter, f);
     paintOrbit(painter, f, false);
     paintVolume(painter, f);
-    const Mark mark{f.dotPulse, f.layout.morph, 0};
-    const QRectF markRect(f.layout.markCentre -
-                              QPointF(f.layout.markSize.width(), f.layout.markSize.height()) / 2,
-                          f.layout.markSize);
-    mark.paint(painter, markRect, f.scheme);
+    paintMark(painter, f);
     paintNote(painter, f);
     paintOrbit(painter, f, true);
     paintNumber(painter, f);
     paintBottomRow(painter, f);
+}
+
+void OnboardingStage::paintMark(QPainter& painter, const Frame& f) {
+    const Mark mark{f.dotPulse, f.layout.morph, 0};
+    const QRectF r(f.layout.markCentre - QPointF(f.layout.markSize.width(), f.layout.markSize.height()) / 2,
+                   f.layout.markSize);
+    // The pillow is kept as a picture placed at whole device pixels, drawn in it at its own
+    // fraction of a pixel: the copy is the very picture drawing it here would give. The dot
+    // pulses on its own.
+    const QRectF room = RowBlit::aligned(painter, r.adjusted(-2, -2, 2, 2));
+    const QPointF inside = r.topLeft() - room.topLeft();
+    LayerKey key;
+    key << mark.morph << f.scheme << r.size() << inside.x() << inside.y();
+    painter.save();
+    painter.translate(room.topLeft());
+    markLayer_.draw(painter, room.size(), key,
+                    [&](QPainter& p) { mark.paintBody(p, QRectF(inside, r.size()), f.scheme); });
+    painter.restore();
+    mark.paintDetails(painter, r, f.scheme);
 }
 
 void OnboardingStage::paintRipples(QPainter& painter, const Frame& f) {
@@ -595,10 +613,16 @@ void OnboardingStage::paintChips(QPainter& painter, const Frame& f) {
         const double blur = 3 * std::max(0.0, 1 - p);
         painter.save();
         painter.setOpacity(std::clamp(p, 0.0, 1.0) * f.layout.chips);
-        painter.translate(centre);
-        painter.scale(scale, scale);
-        const QRectF target(-size.width() / 2, -size.height() / 2, size.width(), size.height());
-        painter.drawImage(target, blur >= 0.25 ? blurred(image, blur) : image);
+        if (scale == 1) {
+            painter.drawImage(
+                RowBlit::aligned(painter, QRectF(centre - QPointF(size.width(), size.height()) / 2, size)),
+                image);
+        } else {
+            painter.translate(centre);
+            painter.scale(scale, scale);
+            const QRectF target(-size.width() / 2, -size.height() / 2, size.width(), size.height());
+            painter.drawImage(target, blur >= 0.25 ? blurred(image, blur) : image);
+        }
         painter.restore();
     }
 }
@@ -787,7 +811,8 @@ void OnboardingStage::drawPicture(QPainter& painter, const QImage& image, const 
     if (opacity <= 0.001)
         return;
     const QSizeF size = image.deviceIndependentSize();
-    const QRectF target(centre - QPointF(size.width(), size.height()) / 2, size);
+    const QRectF target =
+        RowBlit::aligned(painter, QRectF(centre - QPointF(size.width(), size.height()) / 2, size));
     painter.save();
     painter.setOpacity(painter.opacity() * std::min(1.0, opacity));
     painter.drawImage(target, blur >= 0.25 ? blurred(image, blur) : image);

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "ui/kit/FrameBeat.h"
 #include "ui/kit/Ink.h"
+#include "ui/kit/LayerCache.h"
 #include "ui/onboarding/OrbitSources.h"
 
 #include <QHash>
@@ -132,6 +133,7 @@ private:
     void paintHotKeyGroup(QPainter& painter, const Frame& f) const;
     void paintOrbit(QPainter& painter, const Frame& f, bool front);
     void paintNote(QPainter& painter, const Frame& f) const;
+    void paintMark(QPainter& painter, const Frame& f);
     void paintVolume(QPainter& painter, const Frame& f) const;
     void paintNumber(QPainter& painter, const Frame& f) const;
     void paintBottomRow(QPainter& painter, const Frame& f) const;
@@ -168,6 +170,8 @@ private:
     double iconsRatio_ = 0;
     QHash<QString, QImage> chipImages_;
     mutable QHash<QString, QImage> pictures_;
+    // The mark as last drawn: it stands still on most frames while the stage moves around it.
+    LayerCache markLayer_;
     mutable QHash<QString, QImage> blurredPictures_;
     QPixmap dot_;
     double dotRatio_ = 0;

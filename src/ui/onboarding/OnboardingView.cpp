@@ -187,6 +187,8 @@ public:
     double opacity() const { return fader_->value(); }
 
 protected:
+    // Circle and arrow follow from the hover and the scheme alone.
+    bool layerKey(LayerKey&) const override { return true; }
     void paintContent(QPainter& painter, const QRectF& rect) override {
         const Scheme scheme = Ink::scheme(this);
         const double hovered = hover() ? hover()->progress() : 0;
@@ -221,6 +223,10 @@ public:
     double doneProgress() const { return done_; }
 
 protected:
+    bool layerKey(LayerKey& key) const override {
+        key << done_ << Ink::textBackground(this);
+        return true;
+    }
     void paintContent(QPainter& painter, const QRectF& rect) override {
         const Scheme scheme = Ink::scheme(this);
         painter.setRenderHint(QPainter::Antialiasing);

@@ -65,21 +65,23 @@ void PageDots::updateName() {
 
 void PageDots::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const Scheme scheme = Ink::scheme(this);
     const QRectF box(rect());
-    QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.fillPath(capsule, Ink::primary(scheme, 0.06));
-
-    double x = padding;
-    const double y = (box.height() - dot) / 2;
-    for (int i = 0; i < count_; ++i) {
-        const double e = emphasis(i);
-        const double width = dot + (currentWidth - dot) * e;
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(x, y, width, dot), dot / 2, dot / 2);
-        painter.fillPath(shape, Ink::primary(scheme, 0.2 + 0.6 * e));
-        x += width + spacing;
-    }
+    LayerKey key;
+    key << position_ << count_ << scheme;
+    layer_.draw(painter, box.size(), key, [&](QPainter& p) {
+        QPainterPath capsule;
+        capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+        p.fillPath(capsule, Ink::primary(scheme, 0.06));
+        double x = padding;
+        const double y = (box.height() - dot) / 2;
+        for (int i = 0; i < count_; ++i) {
+            const double e = emphasis(i);
+            const double width = dot + (currentWidth - dot) * e;
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(x, y, width, dot), dot / 2, dot / 2);
+            p.fillPath(shape, Ink::primary(scheme, 0.2 + 0.6 * e));
+            x += width + spacing;
+        }
+    });
 }

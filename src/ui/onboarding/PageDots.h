@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/LayerCache.h"
+
 #include <QWidget>
 
 class QVariantAnimation;
@@ -38,4 +40,7 @@ private:
     int current_ = 0;
     double position_ = 0; // the drawn page, between two pages while sliding
     QVariantAnimation* slide_ = nullptr;
+    // Drawn once per position and scheme: the dots lie over the onboarding's moving backdrop,
+    // which repaints them on every frame.
+    LayerCache layer_;
 };

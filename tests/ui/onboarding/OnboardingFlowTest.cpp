@@ -433,6 +433,36 @@ TEST_F(Flow, DotsSlideToTheCurrentPage) {
     EXPECT_DOUBLE_EQ(v.dots()->emphasis(0), 0);
 }
 
+// The dots and buttons keep their pictures between repaints: after a walk to the last page and
+// a change of scheme they look as a view made in that state draws them.
+TEST_F(Flow, TheBarKeptBetweenRepaintsLooksAsItsStateIsDrawnAfresh) {
+    const auto bar = [](OnboardingView& v) {
+        QList<QImage> pictures;
+        for (QWidget* part : {static_cast<QWidget*>(v.dots()), static_cast<QWidget*>(v.backButton()),
+                              static_cast<QWidget*>(v.nextButton())}) {
+            QImage image(part->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            part->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            pictures.append(image);
+        }
+        return pictures;
+    };
+    // Drawn on every page of the walk, then compared with views made on the last page.
+    make(Scheme::Light);
+    const QList<QImage> first = bar(*view);
+    for (int page = 1; page <= 3; ++page) {
+        focus.setOnboardingPage(page);
+        time.advance(1s);
+        bar(*view);
+    }
+    const QList<QImage> walked = bar(*view);
+    EXPECT_NE(walked, first);
+    view->setPalette(Ink::palette(Scheme::Dark));
+    const QList<QImage> darkened = bar(*view);
+    EXPECT_EQ(bar(make(Scheme::Light)), walked);
+    EXPECT_EQ(bar(make(Scheme::Dark)), darkened);
+}
+
 // Every page in both schemes inside the panel's tile, on a desktop-like ground.
 TEST_F(Flow, DrawsEveryPageInBothSchemes) {
     const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR) + u"/onboarding"_s;

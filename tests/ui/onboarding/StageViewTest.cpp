@@ -93,6 +93,36 @@ TEST_F(StageView, PageChangesDrawnMidway) {
     }
 }
 
+// The mark is kept as a picture between frames: after a walk over every page, drawn frame by
+// frame, and a change of scheme, the stage looks as one that went straight there.
+TEST_F(StageView, TheMarkKeptBetweenFramesLooksAsItsStateIsDrawnAfresh) {
+    const auto picture = [](OnboardingStage& s) {
+        // At ratio 1 with no transform, where the kept pictures are used.
+        QImage image(s.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        s.render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    show();
+    for (const int page : {2, 3, 1, 0}) {
+        stage.setPage(page);
+        for (int frame = 0; frame < 12; ++frame) {
+            time.advance(FrameBeat::interval * 2);
+            picture(stage);
+        }
+    }
+    time.advance(1s);
+    stage.setPalette(Ink::palette(Scheme::Dark));
+    OnboardingStage straight;
+    straight.setPalette(Ink::palette(Scheme::Dark));
+    straight.setSources({});
+    straight.resize(360, 150);
+    straight.setShortcut(QStringLiteral("Ctrl+Alt+S"), false);
+    straight.show();
+    time.settle();
+    EXPECT_EQ(picture(stage), picture(straight));
+}
+
 TEST_F(StageView, FrameBeatOnlyWhileShownAndMoving) {
     EXPECT_FALSE(stage.animating()); // not shown
     show();
