@@ -10,6 +10,8 @@
 // openPanelCpu: the whole open panel on the onboarding, as a first start shows it (the pages in
 // the tile, the stage above them, on page 1 the waves behind), six rooms found, for 5 s of real
 // time: the main thread's CPU and its slowest frame (run with QT_SCALE_FACTOR=2 for ratio 2).
+// Both open cases also give the whole process's CPU: the raster engine hands large blends to
+// helper threads, whose share the main thread's figure leaves out.
 // Goals: under 5 % of one core at ratio 2, no frame over 8 ms.
 #include "core/Clock.h"
 #include "household/Household.h"
@@ -40,10 +42,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-double threadCpuMillis() {
+double cpuMillis(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+double threadCpuMillis() {
+    return cpuMillis(CLOCK_THREAD_CPUTIME_ID);
 }
 
 QIcon appIcon(const QColor& colour) {
@@ -123,6 +129,7 @@ double runAndMeasure(benchmark::State& state, int settleMs, const std::function<
     if (measuring)
         measuring();
     const double cpuBefore = threadCpuMillis();
+    const double processBefore = cpuMillis(CLOCK_PROCESS_CPUTIME_ID);
     QElapsedTimer wall;
     wall.start();
     QEventLoop loop;
@@ -131,6 +138,8 @@ double runAndMeasure(benchmark::State& state, int settleMs, const std::function<
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
     state.SetIterationTime(seconds);
     state.counters["main_cpu_percent"] = (threadCpuMillis() - cpuBefore) / (seconds * 1000) * 100;
+    state.counters["process_cpu_percent"] =
+        (cpuMillis(CLOCK_PROCESS_CPUTIME_ID) - processBefore) / (seconds * 1000) * 100;
     return seconds;
 }
 
