@@ -882,8 +882,13 @@ void OnboardingStage::paintSource(QPainter& painter, const Frame& f) const {
                        Qt::AlignLeft | Qt::AlignVCenter, s.name);
         });
     };
+    const QColor ground = Ink::primary(f.scheme, 0.08);
+    const QImage& capsule =
+        picture(QStringLiteral("capsule") + QChar(0) + QString::number(ground.rgba()) + QChar(0) +
+                    QString::number(size.height()),
+                size, ratio, [&](QPainter& p, const QRectF& r) { fillCapsule(p, r, ground); });
     drawSoft(painter, box, f.layout.source, BlurFade::blurAt(f.layout.source), [&](QPainter& p) {
-        fillCapsule(p, box, Ink::primary(f.scheme, 0.08));
+        drawPicture(p, capsule, box.center(), 1, 0);
         // The names slide within the capsule's band (a rectangle clips much faster than the
         // capsule's outline, and the names never reach its round ends).
         p.setClipRect(box, Qt::IntersectClip);
