@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -80,8 +81,13 @@ void blendRows(uchar* out, const int16_t* top, const int16_t* bottom, size_t cha
 void Bilinear::scaleInto(QImage& out, const QRectF& target, const QImage& source) {
     if (out.isNull() || source.isNull() || target.isEmpty())
         return;
-    const auto [x0, width] = covered(target.left(), target.right(), out.width());
-    const auto [y0, height] = covered(target.top(), target.bottom(), out.height());
+    // Plain names rather than structured bindings: the lambdas below capture them.
+    const std::pair<int, int> columns = covered(target.left(), target.right(), out.width());
+    const std::pair<int, int> lines = covered(target.top(), target.bottom(), out.height());
+    const int x0 = columns.first;
+    const int width = columns.second;
+    const int y0 = lines.first;
+    const int height = lines.second;
     if (width == 0 || height == 0)
         return;
     const Taps across = taps(x0, width, target.left(), target.width(), source.width());
