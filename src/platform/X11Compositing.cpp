@@ -8,9 +8,7 @@
 
 #include <cstdlib>
 
-namespace {
-
-xcb_screen_t* screenOf(xcb_connection_t* connection, int number) {
+xcb_screen_t* X11Compositing::screenOf(xcb_connection_t* connection, int number) {
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int n = 0; screens.rem > 0; ++n, xcb_screen_next(&screens))
         if (n == number)
@@ -18,7 +16,15 @@ xcb_screen_t* screenOf(xcb_connection_t* connection, int number) {
     return nullptr;
 }
 
-} // namespace
+quint32 X11Compositing::selectionAtom(xcb_connection_t* connection, int number) {
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(number);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<quint16>(name.size()), name.constData()),
+        nullptr);
+    const quint32 selection = atom ? atom->atom : 0;
+    std::free(atom);
+    return selection;
+}
 
 X11Compositing::X11Compositing(xcb_connection_t* connection, int screen, QObject* parent)
     : Compositing(parent), connection_(connection) {
@@ -29,16 +35,11 @@ X11Compositing::X11Compositing(xcb_connection_t* connection, int screen, QObject
         connection_ = nullptr;
         return;
     }
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, static_cast<quint16>(name.size()), name.constData()),
-        nullptr);
-    if (!atom) {
+    selection_ = selectionAtom(connection_, screen);
+    if (!selection_) {
         connection_ = nullptr;
         return;
     }
-    selection_ = atom->atom;
-    std::free(atom);
 
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection_, &xcb_xfixes_id);
     if (xfixes && xfixes->present) {

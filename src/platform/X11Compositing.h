@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 
 struct xcb_connection_t;
+struct xcb_screen_t;
 
 // A compositing manager on an X11 screen is the owner of the selection "_NET_WM_CM_S<screen>".
 // The owner is read at once and followed through the XFixes extension's selection-owner
@@ -24,6 +25,11 @@ public:
     void recheck() override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+    // Screen `number` of the connection, or null.
+    static xcb_screen_t* screenOf(xcb_connection_t* connection, int number);
+    // The atom of screen `number`'s compositor selection, or 0 when the server gave none.
+    static quint32 selectionAtom(xcb_connection_t* connection, int number);
 
 private:
     bool ownerExists() const;

@@ -4,22 +4,15 @@
 // and exits 1), then holds it until it is ended; its end releases the selection.
 //
 // Usage: compositor-holder
+#include "platform/X11Compositing.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <unistd.h>
 
 namespace {
-
-xcb_screen_t* screenOf(xcb_connection_t* connection, int number) {
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int n = 0; screens.rem > 0; ++n, xcb_screen_next(&screens))
-        if (n == number)
-            return screens.data;
-    return nullptr;
-}
 
 xcb_window_t selectionOwner(xcb_connection_t* connection, xcb_atom_t selection) {
     xcb_get_selection_owner_reply_t* reply =
@@ -38,22 +31,18 @@ int main(int argc, char**) {
     }
     int number = 0;
     xcb_connection_t* connection = xcb_connect(nullptr, &number);
-    xcb_screen_t* screen =
-        connection && !xcb_connection_has_error(connection) ? screenOf(connection, number) : nullptr;
+    xcb_screen_t* screen = connection && !xcb_connection_has_error(connection)
+                               ? X11Compositing::screenOf(connection, number)
+                               : nullptr;
     if (!screen) {
         std::fputs("no X11 display\n", stderr);
         return 2;
     }
-    const std::string name = "_NET_WM_CM_S" + std::to_string(number);
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str()),
-        nullptr);
-    if (!atom) {
+    const xcb_atom_t selection = X11Compositing::selectionAtom(connection, number);
+    if (!selection) {
         std::fputs("no atom\n", stderr);
         return 2;
     }
-    const xcb_atom_t selection = atom->atom;
-    std::free(atom);
 
     const xcb_window_t window = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, -1, -1, 1, 1, 0,
