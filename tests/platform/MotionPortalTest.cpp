@@ -5,6 +5,7 @@
 // (--gtest_repeat included).
 #include "platform/DesktopMotionPreference.h"
 #include "support/Await.h"
+#include "support/ScopedPath.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -129,17 +130,7 @@ private:
     bool animations_;
 };
 
-// PATH for the duration of a test, put back afterwards.
-class ScopedPath {
-public:
-    explicit ScopedPath(const QByteArray& path) : saved_(qgetenv("PATH")) { qputenv("PATH", path); }
-    ~ScopedPath() { qputenv("PATH", saved_); }
-    ScopedPath(const ScopedPath&) = delete;
-    ScopedPath& operator=(const ScopedPath&) = delete;
-
-private:
-    QByteArray saved_;
-};
+using test::ScopedPath;
 
 class MotionPortal : public ::testing::Test {
 protected:

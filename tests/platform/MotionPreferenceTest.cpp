@@ -3,6 +3,7 @@
 // (the session bus points at nothing here, so the settings portal never answers).
 #include "platform/DesktopMotionPreference.h"
 #include "support/Await.h"
+#include "support/ScopedPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,17 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// PATH for the duration of a test, put back afterwards.
-class ScopedPath {
-public:
-    explicit ScopedPath(const QByteArray& path) : saved_(qgetenv("PATH")) { qputenv("PATH", path); }
-    ~ScopedPath() { qputenv("PATH", saved_); }
-    ScopedPath(const ScopedPath&) = delete;
-    ScopedPath& operator=(const ScopedPath&) = delete;
-
-private:
-    QByteArray saved_;
-};
+using test::ScopedPath;
 
 void write(const QString& path, const QByteArray& text) {
     QFile file(path);

@@ -91,6 +91,25 @@ protected:
         return {uuid(host), host, service};
     }
 
+    // The SIDs the speaker at `host` holds.
+    QSet<QString> sidsAt(const QString& host) {
+        QSet<QString> sids;
+        for (const auto& subscription : gena().subscriptions(host))
+            sids.insert(subscription.sid);
+        return sids;
+    }
+
+    // The speaker at `host` holds exactly one subscription per service, none of them `old`.
+    void expectOneFreshSubscriptionPerService(const QString& host, const QSet<QString>& old) {
+        QSet<QString> services;
+        for (const auto& subscription : gena().subscriptions(host)) {
+            EXPECT_FALSE(old.contains(subscription.sid));
+            services.insert(rawValue(subscription.service));
+        }
+        EXPECT_EQ(gena().subscriptions(host).size(), 4);
+        EXPECT_EQ(services.size(), 4);
+    }
+
     // Waits until every wanted target is subscribed and nothing is under way.
     bool settled() {
         return test::waitUntil([&] {
@@ -538,9 +557,7 @@ TEST_F(EventsTest, ASpeakerThatMovedKeepsOneSubscriptionPerService) {
     events->sync({group({a, b})});
     ASSERT_TRUE(settled());
     ASSERT_TRUE(test::waitUntil([&] { return events->healthy(); }));
-    QSet<QString> oldSids;
-    for (const auto& subscription : gena().subscriptions(a))
-        oldSids.insert(subscription.sid);
+    const QSet<QString> oldSids = sidsAt(a);
     ASSERT_EQ(oldSids.size(), 4);
 
     const QString moved = test::loopback(takeAddress());
@@ -561,13 +578,7 @@ TEST_F(EventsTest, ASpeakerThatMovedKeepsOneSubscriptionPerService) {
     ASSERT_TRUE(settled());
     ASSERT_TRUE(test::waitUntil(
         [&] { return methods(gena().requests(moved)).count(QStringLiteral("UNSUBSCRIBE")) == 4; }));
-    QSet<QString> services;
-    for (const auto& subscription : gena().subscriptions(moved)) {
-        EXPECT_FALSE(oldSids.contains(subscription.sid));
-        services.insert(rawValue(subscription.service));
-    }
-    EXPECT_EQ(gena().subscriptions(moved).size(), 4);
-    EXPECT_EQ(services.size(), 4);
+    expectOneFreshSubscriptionPerService(moved, oldSids);
     EXPECT_TRUE(test::waitUntil([&] { return events->healthy(); }));
 }
 
@@ -579,9 +590,7 @@ TEST_F(EventsTest, SubscriptionsGivenUpBeforeTheHouseholdFollowedAreCancelledWhe
     events->sync({group({a, b})});
     ASSERT_TRUE(settled());
     ASSERT_TRUE(test::waitUntil([&] { return events->healthy(); }));
-    QSet<QString> oldSids;
-    for (const auto& subscription : gena().subscriptions(a))
-        oldSids.insert(subscription.sid);
+    const QSet<QString> oldSids = sidsAt(a);
     ASSERT_EQ(oldSids.size(), 4);
 
     const QString moved = test::loopback(takeAddress());
@@ -605,12 +614,6 @@ TEST_F(EventsTest, SubscriptionsGivenUpBeforeTheHouseholdFollowedAreCancelledWhe
         if (request.method == "UNSUBSCRIBE")
             cancelled.insert(QString::fromUtf8(request.header("SID")));
     EXPECT_EQ(cancelled, oldSids);
-    QSet<QString> services;
-    for (const auto& subscription : gena().subscriptions(moved)) {
-        EXPECT_FALSE(oldSids.contains(subscription.sid));
-        services.insert(rawValue(subscription.service));
-    }
-    EXPECT_EQ(gena().subscriptions(moved).size(), 4);
-    EXPECT_EQ(services.size(), 4);
+    expectOneFreshSubscriptionPerService(moved, oldSids);
     EXPECT_TRUE(test::waitUntil([&] { return events->healthy(); }));
 }

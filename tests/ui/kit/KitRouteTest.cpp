@@ -2,6 +2,7 @@
 // checked, choosing one makes it the default, PanelState::pickerOpen follows the menu; without
 // `pactl` the button is an icon only.
 #include "platform/AudioOutputs.h"
+#include "support/ScopedPath.h"
 #include "ui/kit/PanelState.h"
 #include "ui/kit/RouteButton.h"
 
@@ -107,8 +108,7 @@ TEST(RouteButton, MenuMarksTheDefaultAndChoosingMakesItTheDefault) {
 
 TEST(RouteButton, WithoutPactlOnlyTheIconShows) {
     QTemporaryDir empty;
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", empty.path().toLocal8Bit());
+    const test::ScopedPath path(empty.path().toLocal8Bit());
     QWidget root;
     RouteButton button(&root);
     root.show();
@@ -119,7 +119,6 @@ TEST(RouteButton, WithoutPactlOnlyTheIconShows) {
     EXPECT_EQ(shown.size(), 0);
     EXPECT_FALSE(PanelState::pickerOpen());
     EXPECT_EQ(button.sizeHint(), QSize(16, 16));
-    qputenv("PATH", oldPath);
 }
 
 TEST(RouteButton, FailingPactlOpensNoMenu) {
