@@ -13,6 +13,7 @@
 // Both open cases also give the whole process's CPU: the raster engine hands large blends to
 // helper threads, whose share the main thread's figure leaves out.
 // Goals: under 5 % of one core at ratio 2, no frame over 8 ms.
+#include "OnboardingPanel.h"
 #include "core/Clock.h"
 #include "household/Household.h"
 #include "household/HouseholdKeys.h"
@@ -216,33 +217,15 @@ QList<SpeakerGroup> sixRooms() {
 void openPanelCpu(benchmark::State& state) {
     const int page = int(state.range(0));
     for (auto _ : state) {
-        TempSettings settings;
-        settings->setBool(HouseholdKeys::onboarded, false);
-        Household household(*settings, QList<SpeakerGroup>{}, QMap<QString, QString>{});
-        HouseholdProbe{household}.setGroups(sixRooms());
-        KeyboardFocus focus;
-        PanelPresence presence;
-        presence.setShown(true, false);
-        PanelEnvironment environment;
-        environment.household = &household;
-        environment.focus = &focus;
-        environment.presence = &presence;
-        environment.store = &*settings;
-        environment.onboarding = [&](QWidget* parent) {
-            OnboardingEnvironment pages;
-            pages.household = &household;
-            pages.focus = &focus;
-            pages.store = &*settings;
-            pages.panelShown = [] { return true; };
-            auto* view = new OnboardingView(pages, parent);
+        bench::OnboardingPanel first(sixRooms());
+        first.pagesMade = [](OnboardingView* view) {
             view->setFirewallOn(false);
             view->setShortcut(QStringLiteral("Ctrl+Alt+S"), false);
-            return view;
         };
-        PanelView panel(environment);
+        PanelView panel(first.environment);
         panel.setPalette(Ink::palette(Scheme::Light));
         panel.show();
-        focus.setOnboardingPage(page);
+        first.focus.setOnboardingPage(page);
         // The page change and the chips' springs end before the frames count.
         const double seconds = runAndMeasure(state, 3000, [] { timingApp()->reset(); });
         state.counters["frames_per_s"] = double(timingApp()->frames) / seconds;

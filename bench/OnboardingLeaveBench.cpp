@@ -6,6 +6,7 @@
 //   glyphs, symbols); the counters are of later rounds: `heldMB` while the pages show,
 //   `leftOverMB` after leaving (the goal: within 2 MB of before), and `growthPerRoundMB` over
 //   ten rounds.
+#include "OnboardingPanel.h"
 #include "household/Household.h"
 #include "household/HouseholdKeys.h"
 #include "support/HouseholdProbe.h"
@@ -52,34 +53,18 @@ void drawFrame(QWidget& widget) {
 // One round: the panel on the onboarding, the four pages, "Fertig", the panel on the rooms.
 // Returns the resident memory while the last page showed.
 double walkThrough(test::ManualTime& time) {
-    TempSettings settings;
-    Household household(*settings, QList<SpeakerGroup>{}, QMap<QString, QString>{});
-    KeyboardFocus focus;
-    PanelPresence presence;
-    presence.setShown(true);
-    PanelEnvironment environment;
-    environment.household = &household;
-    environment.focus = &focus;
-    environment.presence = &presence;
-    environment.store = &*settings;
+    bench::OnboardingPanel first;
     PanelView* rootView = nullptr;
-    environment.onboarding = [&](QWidget* parent) {
-        OnboardingEnvironment pages;
-        pages.household = &household;
-        pages.focus = &focus;
-        pages.store = &*settings;
-        pages.panelShown = [] { return true; };
-        auto* view = new OnboardingView(pages, parent);
+    first.pagesMade = [&rootView](OnboardingView* view) {
         QObject::connect(view, &OnboardingView::finished, view, [&rootView] { rootView->updateOnboarded(); });
-        return view;
     };
-    PanelView panel(environment);
+    PanelView panel(first.environment);
     rootView = &panel;
     panel.setPalette(Ink::palette(Scheme::Dark));
     panel.show();
     time.advance(500ms);
     for (int page = 0; page <= OnboardingView::lastPage; ++page) {
-        focus.setOnboardingPage(page);
+        first.focus.setOnboardingPage(page);
         for (int frame = 0; frame < 20; ++frame) {
             time.advance(33ms);
             drawFrame(panel);
