@@ -34,11 +34,6 @@ void KeyboardFocus::setHintsOpen(bool open) {
     emit changed();
 }
 
-void KeyboardFocus::setPopoverOpen(bool open) {
-    popoverOpen_ = open;
-    emit changed();
-}
-
 void KeyboardFocus::holdPopover() {
     ++popoverHolds_;
     emit changed();

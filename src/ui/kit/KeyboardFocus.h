@@ -31,9 +31,8 @@ public:
     // The key-hint grid under footer row 0 is shown.
     bool hintsOpen() const { return hintsOpen_; }
     void setHintsOpen(bool open);
-    // A popover of the panel is open: set outright, or held by one or more popovers.
-    bool popoverOpen() const { return popoverOpen_ || popoverHolds_ > 0; }
-    void setPopoverOpen(bool open);
+    // A popover of the panel is open: held by one or more popovers.
+    bool popoverOpen() const { return popoverHolds_ > 0; }
     // Each popover holds the flag while it counts as open and releases it once: the flag stays
     // set while any popover holds it, whichever closes first.
     void holdPopover();
@@ -53,7 +52,6 @@ private:
     std::optional<int> footerRow_;
     int onboardingPage_ = 0;
     bool hintsOpen_ = false;
-    bool popoverOpen_ = false;
     int popoverHolds_ = 0;
     bool animated_ = true;
 };

@@ -530,10 +530,10 @@ TEST_F(Panel, ARefreshKeepsTheGroupColumnInPlace) {
 TEST_F(Panel, PopoverBlocksTheColumnPresenceFadesAndTheSizeIsReported) {
     PanelView& v = makeView();
     ASSERT_TRUE(v.groupColumn());
-    focus.setPopoverOpen(true);
+    focus.holdPopover();
     EXPECT_TRUE(v.groupColumn()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_FALSE(v.header()->testAttribute(Qt::WA_TransparentForMouseEvents));
-    focus.setPopoverOpen(false);
+    focus.releasePopover();
     EXPECT_FALSE(v.groupColumn()->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     // Never shown yet: transparent, yet laid out at full size.

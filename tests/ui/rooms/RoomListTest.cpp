@@ -338,7 +338,7 @@ TEST_F(RoomViews, ThePopoverFlagStaysSetWhileAnotherRowsPopoverIsOpen) {
         list.reset();
         start({{1, 2, 3}}, 3);
         show(1);
-        focus.setPopoverOpen(false);
+        ASSERT_FALSE(focus.popoverOpen()) << "the rows gone took their holds with them";
         rowOf(3)->openSound();
         rowOf(3)->popover()->close();
         ASSERT_TRUE(test::waitUntil([&] { return !rowOf(3)->soundOpen(); }));
@@ -403,7 +403,7 @@ TEST_F(RoomViews, ARoomGoneWithItsPopoverOpenFreesTheColumn) {
         list.reset();
         start({{1, 2, 3}}, 3);
         show(1);
-        focus.setPopoverOpen(false);
+        ASSERT_FALSE(focus.popoverOpen()) << "the rows gone took their holds with them";
         rowOf(3)->openSound();
         ASSERT_TRUE(focus.popoverOpen());
         if (closedFirst) {
