@@ -20,11 +20,6 @@ double Mark::lineWidth(const QRectF& r) {
     return 0.1 * std::min(r.width(), r.height());
 }
 
-void Mark::paint(QPainter& painter, const QRectF& r, Scheme scheme) const {
-    paintBody(painter, r, scheme);
-    paintDetails(painter, r, scheme);
-}
-
 void Mark::paintBody(QPainter& painter, const QRectF& r, Scheme scheme) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -25,11 +25,8 @@ struct Mark {
     // The width of the tick's stroke in a frame `r` (0.1 of its shorter side).
     static double lineWidth(const QRectF& r);
 
-    // Draws the mark filling `r`: the pillow in the scheme's ink, dot and tick in its
-    // text-background colour.
-    void paint(QPainter& painter, const QRectF& r, Scheme scheme) const;
-    // The two layers of paint(): the pillow, which follows the morph alone, and the dot and
-    // check over it.
+    // Draws the mark filling `r` in two layers: the pillow in the scheme's ink, which follows
+    // the morph alone, then dot and tick over it in its text-background colour.
     void paintBody(QPainter& painter, const QRectF& r, Scheme scheme) const;
     void paintDetails(QPainter& painter, const QRectF& r, Scheme scheme) const;
 };

@@ -68,7 +68,7 @@ void PageDots::paintEvent(QPaintEvent*) {
     const Scheme scheme = Ink::scheme(this);
     const QRectF box(rect());
     LayerKey key;
-    key << position_ << count_ << scheme;
+    key << position_ << scheme;
     layer_.draw(painter, box.size(), key, [&](QPainter& p) {
         QPainterPath capsule;
         capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
