@@ -29,8 +29,9 @@
 // renamed into place. A write that failed (a full disk) leaves the previous file as it was and
 // the changes pending: the store tries again by itself after `firstRetry`, then twice as long
 // each time up to `longestRetry`, so that a full disk is not hammered, and also with the next
-// change and at exit. Each kind of failure is logged once per run. A change that would make the file larger
-// than `maxFileSize` (what the store refuses to read) is refused with a log line.
+// change and at exit. Each kind of failure is logged once per run. A change that would make
+// the file larger than `maxFileSize` (what the store refuses to read) is refused with a log
+// line.
 //
 // Reading at start: a file that does not parse, or one larger than `maxFileSize`, is renamed
 // aside with a time stamp and never overwritten; the store then starts empty. Temporaries that

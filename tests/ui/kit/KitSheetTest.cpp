@@ -218,7 +218,7 @@ void buildSheet(Sheet& sheet, test::ManualTime& time) {
     lit->setHighlighted(true);
     lit->resize(lit->sizeHint());
     auto* keys = sheet.place(new KeyCap, 112, 300);
-    keys->setSymbols({QStringLiteral("command"), QStringLiteral("arrow.left.arrow.right")});
+    keys->setTextAndSymbols(QStringLiteral("Ctrl"), {QStringLiteral("arrow.left.arrow.right")});
     keys->resize(keys->sizeHint());
     auto* space = sheet.place(new KeyCap, 160, 300);
     space->setSymbols({QStringLiteral("space")});
