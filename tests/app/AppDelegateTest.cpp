@@ -16,16 +16,24 @@
 #include "support/HouseholdProbe.h"
 #include "support/TestNet.h"
 #include "ui/health/HealthWindow.h"
+#include "ui/kit/LimitedScroll.h"
+#include "ui/kit/ManualAnimationDriver.h"
 #include "ui/kit/PanelState.h"
 #include "ui/kit/PressableButton.h"
 #include "ui/onboarding/OnboardingStart.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/panel/PanelView.h"
+#include "ui/rooms/RoomList.h"
+#include "ui/rooms/RoomRow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -422,4 +430,79 @@ TEST_F(Delegate, AClickInThePanelOutsideTheTextBeingEditedEndsTheEditing) {
     EXPECT_FALSE(editor->hasFocus());
 }
 
+// The arrow keys move the highlight over 32 rooms in a panel the screen cuts short: the room
+// list scrolls with each step, so the highlighted row stays in sight all the way down to the
+// last room and back up to the first. The panel with the last room highlighted is drawn.
+TEST_F(Delegate, ArrowKeysKeepTheHighlightedRoomInSightOfAListThatScrolls) {
+    ManualAnimationDriver driver;
+    const auto pass = [&driver](std::chrono::milliseconds by) {
+        for (; by.count() > 0; by -= 10ms) {
+            Clock::advance(10ms);
+            driver.advance(10ms);
+        }
+        driver.settle();
+    };
+    AppDelegate& d = make(true);
+    QList<SpeakerGroup> groups;
+    for (int n = 1; n <= 32; ++n) {
+        const Room room{u"RINCON_KEYS%1"_s.arg(n, 2, 10, QChar(u'0')), u"Room %1"_s.arg(n), u"127.0.0.250"_s};
+        groups.append(SpeakerGroup{room.id, room.id, {room}});
+    }
+    HouseholdProbe probe{d.household()};
+    probe.setGroups(groups);
+    probe.setActive(groups[0].coordinatorID);
+    d.show();
+    auto* root = qobject_cast<PanelView*>(d.panel()->content());
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(test::waitUntil([&] {
+        pass(50ms);
+        return root->roomScroll() && root->roomScroll()->cut() &&
+               d.panel()->height() == root->reportedSize().height();
+    }));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_TRUE(screen.contains(d.panel()->geometry()));
+    LimitedScroll* scroll = root->roomScroll();
+    QWidget* viewport = scroll->viewport();
+    const QList<RoomRow*> rows = root->roomList()->rows();
+    ASSERT_EQ(rows.size(), 32);
+
+    // The highlighted row lies whole within the part of the list the panel shows.
+    const auto inSight = [&](int index) {
+        const QRect row(rows[index]->mapTo(viewport, QPoint(0, 0)), rows[index]->size());
+        return rows[index]->shownHighlight() == 0.08 && viewport->rect().contains(row) &&
+               viewport->mapTo(d.panel(), QPoint(0, viewport->height())).y() <= d.panel()->height();
+    };
+    for (int index = 0; index < 32; ++index) {
+        QTest::keyClick(d.panel(), Qt::Key_Down);
+        ASSERT_EQ(d.focus().index(), index);
+        EXPECT_TRUE(inSight(index)) << "down to " << index;
+    }
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 500);
+
+    pass(1s);
+    const QImage picture = d.panel()->grab().toImage();
+    const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR) + u"/panel-faults"_s;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(picture.save(folder + u"/keys-last-room.png"_s));
+    // The picture shows the highlight's capsule on the last row, not on the one above it.
+    const auto capsuleAt = [&](RoomRow* row) {
+        const QPoint spot = row->mapTo(d.panel(), QPoint(row->width() - 20, row->height() / 2));
+        return qGray(picture.pixel(spot * picture.devicePixelRatio()));
+    };
+    EXPECT_GE(std::abs(capsuleAt(rows[31]) - capsuleAt(rows[30])), 8);
+
+    // Into the footer and back: the list scrolled away meanwhile brings the last room back.
+    QTest::keyClick(d.panel(), Qt::Key_Down);
+    ASSERT_TRUE(d.focus().onFooter());
+    scroll->verticalScrollBar()->setValue(0);
+    QTest::keyClick(d.panel(), Qt::Key_Up);
+    ASSERT_FALSE(d.focus().onFooter());
+    EXPECT_TRUE(inSight(31)) << "back from the footer";
+
+    for (int index = 30; index >= 0; --index) {
+        QTest::keyClick(d.panel(), Qt::Key_Up);
+        ASSERT_EQ(d.focus().index(), index);
+        EXPECT_TRUE(inSight(index)) << "up to " << index;
+    }
+}
 } // namespace

@@ -3,6 +3,7 @@
 #include "ui/kit/Ink.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -47,6 +48,15 @@ void LimitedScroll::setLimit(std::optional<int> height) {
         return;
     limit_ = height;
     updateGeometry();
+}
+
+void LimitedScroll::reveal(QWidget* part) {
+    if (!part || !widget())
+        return;
+    // A part just moved or added has its place only once the content's layout has run.
+    if (QLayout* layout = widget()->layout())
+        layout->activate();
+    ensureWidgetVisible(part, 0, 0);
 }
 
 int LimitedScroll::contentHeight() const {

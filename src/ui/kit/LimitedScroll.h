@@ -20,6 +20,9 @@ public:
     int contentHeight() const;
     // Whether part of the content lies outside the shown height.
     bool cut() const { return limit_ && *limit_ < contentHeight(); }
+    // Scrolls just far enough that `part` (a widget inside the content) is shown whole, as far
+    // as the shown height allows; nothing moves when it is already.
+    void reveal(QWidget* part);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -31,6 +31,7 @@
 #include "ui/rooms/ErrorBanner.h"
 #include "ui/rooms/KeyboardFooter.h"
 #include "ui/rooms/RoomList.h"
+#include "ui/rooms/RoomRow.h"
 #include "ui/rooms/SearchingTile.h"
 
 #include <QEvent>
@@ -440,6 +441,8 @@ void PanelView::updateGroupColumn() {
             auto* listTile = new Tile(column);
             roomScroll_ = new LimitedScroll(roomList_, listTile);
             OutsetItem::add(listTile->column(), roomScroll_, RoomList::outset);
+            // The row the keys highlight is never left out of sight in a list that scrolls.
+            connect(roomList_, &RoomList::highlightMoved, roomScroll_, &LimitedScroll::reveal);
             stack->addWidget(listTile);
             stack->addWidget(new KeyboardFooter(environment_.rooms(), column));
             nowPlaying_->raise();

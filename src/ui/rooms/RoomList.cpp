@@ -84,6 +84,7 @@ void RoomList::reconcile() {
     const std::optional<int> index = environment_.focus ? environment_.focus->index() : std::nullopt;
 
     QHash<QString, RoomRow*> kept;
+    RoomRow* highlighted = nullptr;
     for (int offset = 0; offset < rooms.size(); ++offset) {
         Room room = rooms[offset];
         // A room of the group shows the group's copy of its volume and mute state.
@@ -97,6 +98,8 @@ void RoomList::reconcile() {
         else
             rowWidget = new RoomRow(room, group_, focused, environment_, this);
         kept.insert(room.id, rowWidget);
+        if (focused)
+            highlighted = rowWidget;
         // Moves an existing row only when its place changed.
         if (rowsLayout_->indexOf(rowWidget) != offset) {
             rowsLayout_->removeWidget(rowWidget);
@@ -119,4 +122,11 @@ void RoomList::reconcile() {
                         .chrome = true,
                         .enabled = enabled,
                         .above = false});
+
+    // Told once the rows stand in their final places.
+    if (highlighted != highlighted_) {
+        highlighted_ = highlighted;
+        if (highlighted)
+            emit highlightMoved(highlighted);
+    }
 }

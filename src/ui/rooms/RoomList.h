@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QMargins>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +43,11 @@ public:
     // "Alle" is offered only while some room is outside the group.
     bool joinAllEnabled() const;
 
+signals:
+    // The keyboard highlight came to another row (not when it leaves the rows): whatever
+    // shows part of the list brings that row into view.
+    void highlightMoved(RoomRow* row);
+
 private:
     void reconcile();
 
@@ -53,4 +59,5 @@ private:
     QVBoxLayout* rowsLayout_ = nullptr;
     QHash<QString, RoomRow*> rows_;
     int roomCount_ = 0;
+    QPointer<RoomRow> highlighted_;
 };
