@@ -186,18 +186,30 @@ QPoint ActionMenu::keptOnScreen(QPoint wanted, QSize size, const QRect& screen) 
     return {x, y};
 }
 
+int ActionMenu::besideAnchor(const QRect& anchor, int height, int distance, const QRect& screen) {
+    const int below = anchor.bottom() + 1 + distance;
+    const int roomBelow = screen.bottom() + 1 - screenMargin - below;
+    const int roomAbove = anchor.top() - distance - (screen.top() + screenMargin);
+    if (height <= roomBelow || roomBelow >= roomAbove)
+        return below;
+    return anchor.top() - distance - height;
+}
+
 QPoint ActionMenu::belowAnchor(const QRect& anchor, QSize size, const QRect& screen) {
-    QPoint wanted(anchor.right() + 1 - size.width(), anchor.bottom() + 1 + gap);
-    if (wanted.y() + size.height() > screen.bottom() + 1 - screenMargin)
-        wanted.setY(anchor.top() - gap - size.height());
+    const QPoint wanted(anchor.right() + 1 - size.width(), besideAnchor(anchor, size.height(), gap, screen));
     return keptOnScreen(wanted, size, screen);
 }
 
-QRect ActionMenu::screenArea(const QPoint& at) const {
+QPoint ActionMenu::atPoint(const QPoint& global, QSize size, const QRect& screen) {
+    const QPoint wanted(global.x(), besideAnchor(QRect(global, QSize(0, 0)), size.height(), 0, screen));
+    return keptOnScreen(wanted, size, screen);
+}
+
+QRect ActionMenu::screenArea(const QPoint& at) {
     const QScreen* screen = QGuiApplication::screenAt(at);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(at, sizeHint());
+    return screen ? screen->availableGeometry() : QRect(at - QPoint(2000, 2000), QSize(4000, 4000));
 }
 
 void ActionMenu::popupBelow(const QWidget* anchor) {
@@ -208,7 +220,7 @@ void ActionMenu::popupBelow(const QWidget* anchor) {
 
 void ActionMenu::popupAt(const QPoint& global) {
     ensurePolished();
-    popup(keptOnScreen(global, sizeHint(), screenArea(global)));
+    popup(atPoint(global, sizeHint(), screenArea(global)));
 }
 
 void ActionMenu::resizeEvent(QResizeEvent* event) {

@@ -29,12 +29,17 @@ public:
     // Where a menu of `size` goes when it wants `wanted` as its top-left corner inside the
     // free area `screen`: moved in by as much as it reaches beyond the area less the margin.
     static QPoint keptOnScreen(QPoint wanted, QSize size, const QRect& screen);
+    // The top of a box `height` tall opened `distance` below `anchor` (global), or as far above
+    // it when the free area has no room below and more above: a box opened from a control never
+    // covers it for want of room.
+    static int besideAnchor(const QRect& anchor, int height, int distance, const QRect& screen);
     // Below the anchor's rectangle (global), right edges aligned; above it when below does not fit.
     static QPoint belowAnchor(const QRect& anchor, QSize size, const QRect& screen);
+    // At `global` as its top-left corner, or with its bottom there when below does not fit.
+    static QPoint atPoint(const QPoint& global, QSize size, const QRect& screen);
+    // The usable area of the screen showing `at`.
+    static QRect screenArea(const QPoint& at);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QRect screenArea(const QPoint& at) const;
 };

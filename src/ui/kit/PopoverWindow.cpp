@@ -3,10 +3,8 @@
 #include "ui/kit/ActionMenu.h"
 #include "ui/kit/Ink.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,32 +27,37 @@ void PopoverWindow::setContent(QWidget* content) {
     layout()->addWidget(content);
 }
 
-QPainterPath PopoverWindow::outline(QSizeF size, double arrowX) {
-    const QRectF body(0, arrowHeight, size.width(), size.height() - arrowHeight);
+QPainterPath PopoverWindow::outline(QSizeF size, double arrowX, bool arrowBelow) {
+    const double bodyTop = arrowBelow ? 0 : arrowHeight;
+    const QRectF body(0, bodyTop, size.width(), size.height() - arrowHeight);
     QPainterPath bubble;
     bubble.addRoundedRect(body, radius, radius);
-    // The arrow stays clear of the rounded corners.
+    // The arrow stays clear of the rounded corners; its base overlaps the body by half a point.
     const double tip =
         std::clamp(arrowX, radius + arrowWidth / 2.0, size.width() - radius - arrowWidth / 2.0);
+    const double tipY = arrowBelow ? size.height() : 0;
+    const double baseY = arrowBelow ? body.bottom() - 0.5 : arrowHeight + 0.5;
     QPainterPath arrow;
-    arrow.moveTo(tip - arrowWidth / 2.0, arrowHeight + 0.5);
-    arrow.lineTo(tip, 0);
-    arrow.lineTo(tip + arrowWidth / 2.0, arrowHeight + 0.5);
+    arrow.moveTo(tip - arrowWidth / 2.0, baseY);
+    arrow.lineTo(tip, tipY);
+    arrow.lineTo(tip + arrowWidth / 2.0, baseY);
     arrow.closeSubpath();
     return bubble.united(arrow);
 }
 
-void PopoverWindow::openBelow(const QWidget* anchor) {
+void PopoverWindow::open(const QWidget* anchor) {
     adjustSize();
-    const QPoint centre = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-    const QScreen* screen = QGuiApplication::screenAt(centre);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect area =
-        screen ? screen->availableGeometry() : QRect(centre - QPoint(2000, 2000), QSize(4000, 4000));
-    const QPoint at = ActionMenu::keptOnScreen(QPoint(centre.x() - width() / 2, centre.y()), size(), area);
+    const QRect button(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    const int centreX = button.x() + anchor->width() / 2;
+    const QRect area = ActionMenu::screenArea(button.center());
+    // The arrow's tip touches the control's edge.
+    const int top = ActionMenu::besideAnchor(button, height(), 0, area);
+    above_ = top < button.top();
+    layout()->setContentsMargins(0, above_ ? 0 : arrowHeight, 0, above_ ? arrowHeight : 0);
+    const QPoint at = ActionMenu::keptOnScreen(QPoint(centreX - width() / 2, top), size(), area);
+    tipY_ = above_ ? at.y() + height() : at.y();
     move(at);
-    arrowX_ = centre.x() - at.x();
+    arrowX_ = centreX - at.x();
     updateMask();
     show();
 }
@@ -63,17 +66,20 @@ void PopoverWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Scheme scheme = Ink::scheme(this);
-    const QPainterPath shape = outline(QSizeF(size()), arrowX_).translated(0.5, 0.5);
+    const QPainterPath shape = outline(QSizeF(size()), arrowX_, above_).translated(0.5, 0.5);
     painter.fillPath(shape, surface(scheme));
     painter.setPen(QPen(Ink::primary(scheme, 0.14), 1));
-    painter.drawPath(outline(QSizeF(size()) - QSizeF(1, 1), arrowX_).translated(0.5, 0.5));
+    painter.drawPath(outline(QSizeF(size()) - QSizeF(1, 1), arrowX_, above_).translated(0.5, 0.5));
 }
 
 void PopoverWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Content that grows or shrinks moves the edge away from the control: the arrow's stays.
+    if (above_)
+        move(x(), tipY_ - height());
     updateMask();
 }
 
 void PopoverWindow::updateMask() {
-    setMask(QRegion(outline(QSizeF(size()), arrowX_).toFillPolygon().toPolygon()));
+    setMask(QRegion(outline(QSizeF(size()), arrowX_, above_).toFillPolygon().toPolygon()));
 }

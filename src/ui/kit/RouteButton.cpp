@@ -1,6 +1,7 @@
 #include "ui/kit/RouteButton.h"
 
 #include "platform/AudioOutputs.h"
+#include "ui/kit/ActionMenu.h"
 #include "ui/kit/ActionMenuItem.h"
 #include "ui/kit/PanelState.h"
 
@@ -53,7 +54,11 @@ void RouteButton::openMenu() {
         });
         self->menu_ = menu;
         PanelState::setPickerOpen(true);
-        menu->popup(self->mapToGlobal(QPoint(0, self->height())));
+        // Below the button, or above it where the screen has no room below: never over it.
+        const QRect button(self->mapToGlobal(QPoint(0, 0)), self->size());
+        const int top = ActionMenu::besideAnchor(button, menu->sizeHint().height(), 0,
+                                                 ActionMenu::screenArea(button.center()));
+        menu->popup(QPoint(button.x(), top));
         emit self->menuShown();
     });
 }

@@ -186,8 +186,8 @@ void RoomRow::openSound() {
     window->setContent(soundView_);
     window->installEventFilter(this);
     popover_ = window;
-    // Below the speaker button, its arrow pointing up at it.
-    window->openBelow(speaker_);
+    // Below the speaker button, its arrow pointing up at it; above where the screen ends.
+    window->open(speaker_);
     refresh();
 }
 

@@ -453,6 +453,14 @@ TEST(ActionMenu, OpensBesideItsAnchorAndKeepsClearOfTheScreensEdges) {
     EXPECT_EQ(ActionMenu::keptOnScreen(QPoint(990, 790), size, screen),
               QPoint(1000 - 6 - 150, 800 - 6 - 100));
     EXPECT_EQ(ActionMenu::keptOnScreen(QPoint(-5, 3), size, screen), QPoint(6, 6));
+    // Too tall for either side: the side with more room.
+    EXPECT_EQ(ActionMenu::besideAnchor(QRect(500, 300, 40, 20), 600, 4, screen), 324);
+    EXPECT_EQ(ActionMenu::besideAnchor(QRect(500, 500, 40, 20), 600, 4, screen), 500 - 4 - 600);
+    // Opened at a point (the pointer): below it, or ending there where below has no room,
+    // rather than pushed up over the point.
+    EXPECT_EQ(ActionMenu::atPoint(QPoint(400, 100), size, screen), QPoint(400, 100));
+    EXPECT_EQ(ActionMenu::atPoint(QPoint(400, 760), size, screen), QPoint(400, 660));
+    EXPECT_EQ(ActionMenu::atPoint(QPoint(990, 760), size, screen), QPoint(1000 - 6 - 150, 660));
 }
 
 TEST(ActionMenuItem, CheckedItemRunsItsHandlerOnceAndHasNoShortcut) {

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,6 +105,33 @@ TEST(RouteButton, MenuMarksTheDefaultAndChoosingMakesItTheDefault) {
     EXPECT_EQ(pactl.read(QStringLiteral("default")).trimmed(),
               QStringLiteral("alsa_output.pci-0000_00_1f.3.analog-stereo"));
     EXPECT_TRUE(pactl.read(QStringLiteral("log")).contains(QStringLiteral("set-default-sink alsa_output")));
+}
+
+// The menu opens below the button, or above it where the screen has no room below; it never
+// lies over the button it belongs to.
+TEST(RouteButton, MenuOpensBesideTheButtonNeverOverIt) {
+    FakePactl pactl;
+    for (const int y : {100, 770}) {
+        QWidget root;
+        root.setGeometry(300, y, 40, 24);
+        RouteButton button(&root);
+        root.show();
+        QSignalSpy shown(&button, &RouteButton::menuShown);
+        button.click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 1; }, 10000));
+        QMenu* menu = button.menu();
+        ASSERT_NE(menu, nullptr);
+        const QRect anchor(button.mapToGlobal(QPoint(0, 0)), button.size());
+        const QRect opened = menu->geometry();
+        EXPECT_FALSE(opened.intersects(anchor)) << y;
+        if (y < 400)
+            EXPECT_EQ(opened.top(), anchor.bottom() + 1);
+        else
+            EXPECT_EQ(opened.bottom() + 1, anchor.top());
+        EXPECT_TRUE(menu->screen()->availableGeometry().contains(opened)) << y;
+        menu->close();
+        EXPECT_FALSE(PanelState::pickerOpen());
+    }
 }
 
 TEST(RouteButton, WithoutPactlOnlyTheIconShows) {

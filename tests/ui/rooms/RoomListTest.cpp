@@ -21,8 +21,10 @@
 #include "ui/rooms/RoomSoundView.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -118,6 +120,30 @@ TEST_F(RoomViews, RowsAndAlleReachBeyondTheListsColumnAsFarAsTheirCapsules) {
     EXPECT_EQ(joinAll->geometry().right(), column.right() + 8);
 }
 
+// Whether the bubble's arrow stands on its upper or lower edge, read from its pixels: on the
+// arrow's edge the bubble is opaque at the arrow's tip and clear a little beside it; on the
+// other edge the body reaches out there.
+enum class ArrowEdge { top, bottom, unclear };
+ArrowEdge arrowEdgeOf(PopoverWindow& popover) {
+    QImage image(popover.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    popover.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int x = int(popover.arrowX());
+    const auto edge = [&](int y) {
+        return qAlpha(image.pixel(x, y)) > 200 && qAlpha(image.pixel(x + 14, y)) < 20;
+    };
+    const auto body = [&](int y) {
+        return qAlpha(image.pixel(x, y)) > 200 && qAlpha(image.pixel(x + 14, y)) > 200;
+    };
+    const int top = 3;
+    const int bottom = image.height() - 4;
+    if (edge(top) && body(bottom))
+        return ArrowEdge::top;
+    if (edge(bottom) && body(top))
+        return ArrowEdge::bottom;
+    return ArrowEdge::unclear;
+}
+
 // The popover opens below the speaker button with its arrow on the button's centre, in the
 // panel's scheme; loading and loaded are drawn for people to look at.
 TEST_F(RoomViews, TheSoundPopoverOpensBelowItsButtonPointingAtIt) {
@@ -137,8 +163,10 @@ TEST_F(RoomViews, TheSoundPopoverOpensBelowItsButtonPointingAtIt) {
         auto* button = row->findChild<QWidget*>(u"speaker"_s);
         ASSERT_TRUE(button);
         const QPoint below = button->mapToGlobal(QPoint(button->width() / 2, button->height()));
+        EXPECT_FALSE(popover->above());
         EXPECT_EQ(popover->geometry().top(), below.y());
         EXPECT_EQ(popover->mapToGlobal(QPoint(int(popover->arrowX()), 0)).x(), below.x());
+        EXPECT_EQ(arrowEdgeOf(*popover), ArrowEdge::top);
 
         const auto picture = [&](const QString& name) {
             QImage image(popover->size() * 2, QImage::Format_ARGB32_Premultiplied);
@@ -156,6 +184,54 @@ TEST_F(RoomViews, TheSoundPopoverOpensBelowItsButtonPointingAtIt) {
         popover->close();
         QTest::qWait(0);
     }
+}
+
+// With the list at the bottom of the screen (a tray there), the popover has no room below its
+// button: it opens above it, its arrow on its lower edge pointing down at the button's centre,
+// and stays on the screen without covering the button. The popover and the list behind it are
+// drawn as they stand on the screen.
+TEST_F(RoomViews, TheSoundPopoverOpensAboveAButtonNearTheScreensLowerEdge) {
+    start({{1, 2}}, 3);
+    RoomList& rooms = show(1);
+    rooms.setPalette(Ink::palette(Scheme::Dark));
+    rooms.move(300, 200);
+    rooms.show();
+    RoomRow* row = rowOf(1);
+    auto* button = row->findChild<QWidget*>(u"speaker"_s);
+    ASSERT_TRUE(button);
+    // The button's top at 712 of the 800-point screen.
+    rooms.move(300, 200 + 712 - button->mapToGlobal(QPoint(0, 0)).y());
+    const QRect buttonRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+    ASSERT_EQ(buttonRect.top(), 712);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(screen.bottom(), 799);
+
+    row->openSound();
+    auto* popover = qobject_cast<PopoverWindow*>(row->popover());
+    ASSERT_TRUE(popover);
+    RoomSoundView* sound = row->soundView();
+    ASSERT_TRUE(test::waitUntil([&] { return sound->state() == RoomSoundView::State::loaded; }));
+    QTest::qWait(0);
+    const QRect bubble = popover->geometry();
+    EXPECT_TRUE(popover->above());
+    EXPECT_EQ(bubble.bottom() + 1, buttonRect.top()); // the arrow's tip touches the button
+    EXPECT_FALSE(bubble.intersects(buttonRect));
+    EXPECT_TRUE(screen.contains(bubble));
+    EXPECT_EQ(popover->mapToGlobal(QPoint(int(popover->arrowX()), 0)).x(),
+              buttonRect.x() + buttonRect.width() / 2);
+    EXPECT_EQ(arrowEdgeOf(*popover), ArrowEdge::bottom);
+
+    const QRect region = bubble.united(rooms.geometry()).intersected(screen).adjusted(-20, -20, 20, 0);
+    QImage image(region.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(QColor(40, 44, 52));
+    rooms.render(&image, rooms.pos() - region.topLeft(), QRegion(), QWidget::DrawChildren);
+    popover->render(&image, bubble.topLeft() - region.topLeft(), QRegion(), QWidget::DrawChildren);
+    const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR "/panel-parts");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(image.save(folder + u"/sound-popover-above-dark.png"_s));
+    popover->close();
+    QTest::qWait(0);
 }
 
 TEST_F(RoomViews, MembershipClicksSendJoinOrLeaveFromTheShownMembership) {
