@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -48,8 +49,40 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+// The folder part of `path` as written, with no `..` taken away: the system resolves those
+// after the links before them, as it did for the path itself.
+QString folderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// The file that `path` names once its symbolic links are followed: a link's target is taken
+// from the link's own folder when relative, and may not exist yet (a link that points at
+// nothing gets its file created there). `path` itself when it is no link. Nothing, with
+// errno set, when the links cannot be read or go round in a circle.
+std::optional<QString> linkTarget(const QString& path) {
+    constexpr int mostLinks = 40; // as the system allows in one path
+    QByteArray current = QFile::encodeName(path);
+    for (int links = 0; links <= mostLinks; ++links) {
+        struct stat info {};
+        if (::lstat(current.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return QFile::decodeName(current);
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(current.constData(), target.data(), size_t(target.size()));
+        if (length < 0)
+            return std::nullopt;
+        target.truncate(length);
+        if (!target.startsWith('/'))
+            target.prepend(current.left(current.lastIndexOf('/') + 1));
+        current = target;
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
 // Replaces `path` by a file holding exactly `bytes`, or leaves it as it was. Returns what went
 // wrong, or nothing. The file keeps its permissions; a new one is readable by its owner only.
+// `path` is no symbolic link: the temporary file is renamed over it.
 std::optional<QString> replaceWhole(const QString& path, const QByteArray& bytes) {
     const QByteArray target = QFile::encodeName(path);
     QByteArray temporary = target + SettingsStore::temporaryInfix.latin1() + "XXXXXX";
@@ -73,13 +106,25 @@ std::optional<QString> replaceWhole(const QString& path, const QByteArray& bytes
         return failure;
     }
     // The rename itself lasts once the folder is on disk too.
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder =
+        ::open(QFile::encodeName(folderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
     }
     return std::nullopt;
+}
+
+// Writes `bytes` as the file that `path` names. A symbolic link there (one in a folder of
+// dotfiles, say) stays a link: the file at its end is replaced, through a temporary file
+// beside that file.
+std::optional<QString> writeThrough(const QString& path, const QByteArray& bytes) {
+    const std::optional<QString> target = linkTarget(path);
+    if (!target)
+        return systemError("follow the symbolic link");
+    if (!QDir().mkpath(folderOf(*target)))
+        return QStringLiteral("cannot create the folder");
+    return replaceWhole(*target, bytes);
 }
 } // namespace
 
@@ -107,14 +152,19 @@ QString SettingsStore::defaultPath() {
 }
 
 void SettingsStore::load() {
-    removeStaleTemporaries();
-    QFile file(path_);
+    // Through a symbolic link, the file at its end is what is read, and what is kept aside
+    // beside itself (the link stays, and the next write makes a new file there); a link that
+    // points at nothing yet is a start without settings.
+    const QString target = linkTarget(path_).value_or(path_);
+    removeStaleTemporaries(target);
+    QFile file(target);
     if (!file.exists())
         return;
     if (file.size() > maxFileSize) {
         // Reading and parsing hundreds of megabytes would hold up the start for a long time;
         // no settings this program writes come near the limit.
-        keepAside(QStringLiteral("is larger than %1 bytes").arg(maxFileSize), QStringLiteral(".too-large-"));
+        keepAside(target, QStringLiteral("is larger than %1 bytes").arg(maxFileSize),
+                  QStringLiteral(".too-large-"));
         return;
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -131,13 +181,14 @@ void SettingsStore::load() {
         values_ = doc.object();
         return;
     }
-    keepAside(QStringLiteral("does not parse (%1)").arg(error.errorString()), QStringLiteral(".corrupt-"));
+    keepAside(target, QStringLiteral("does not parse (%1)").arg(error.errorString()),
+              QStringLiteral(".corrupt-"));
 }
 
-void SettingsStore::keepAside(const QString& why, const QString& suffix) {
+void SettingsStore::keepAside(const QString& file, const QString& why, const QString& suffix) {
     const QString aside =
-        path_ + suffix + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    if (QFile::rename(path_, aside)) {
+        file + suffix + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    if (QFile::rename(file, aside)) {
         qCWarning(logSettings, "Settings file %s %s; kept as %s and starting with defaults",
                   qUtf8Printable(path_), qUtf8Printable(why), qUtf8Printable(aside));
     } else {
@@ -149,12 +200,11 @@ void SettingsStore::keepAside(const QString& why, const QString& suffix) {
     }
 }
 
-void SettingsStore::removeStaleTemporaries() const {
+void SettingsStore::removeStaleTemporaries(const QString& file) const {
     // A write goes through "<name><temporaryInfix>XXXXXX" beside the file; a process killed
     // during the write leaves it behind. Files of any other name may be the user's own.
-    const QFileInfo info(path_);
-    const QString prefix = info.fileName() + temporaryInfix;
-    QDir folder = info.absoluteDir();
+    const QString prefix = QFileInfo(file).fileName() + temporaryInfix;
+    QDir folder(folderOf(file));
     for (const QString& name :
          folder.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden)) {
         const QStringView suffix = QStringView(name).sliced(prefix.size());
@@ -354,10 +404,7 @@ void SettingsStore::retryLater() {
 bool SettingsStore::save() {
     if (!writable_)
         return true; // never replace a file we could not read; nothing will become writable
-    const QString folder = QFileInfo(path_).absolutePath();
-    const std::optional<QString> failure =
-        QDir().mkpath(folder) ? replaceWhole(path_, document(values_))
-                              : std::optional<QString>(QStringLiteral("cannot create the folder"));
+    const std::optional<QString> failure = writeThrough(path_, document(values_));
     if (!failure) {
         if (failedLastWrite_)
             qCInfo(logSettings).noquote() << "Settings written to" << path_ << "after an earlier failure";

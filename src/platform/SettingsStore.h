@@ -33,6 +33,10 @@
 // the file larger than `maxFileSize` (what the store refuses to read) is refused with a log
 // line.
 //
+// A settings file that is a symbolic link stays one: "the settings file" here and below is the
+// file at the end of its links, replaced (or made, where a link points at nothing yet) with the
+// temporary file in that file's own folder.
+//
 // Reading at start: a file that does not parse, or one larger than `maxFileSize`, is renamed
 // aside with a time stamp and never overwritten; the store then starts empty. Temporaries that
 // an interrupted write of this store left beside the file (named `<file>` +
@@ -81,8 +85,9 @@ public:
 
 private:
     void load();
-    void removeStaleTemporaries() const;
-    void keepAside(const QString& why, const QString& suffix);
+    // Both of the file at the end of the settings file's links.
+    void removeStaleTemporaries(const QString& file) const;
+    void keepAside(const QString& file, const QString& why, const QString& suffix);
     void put(const QString& key, const QJsonValue& value);
     void changed();
     bool save();

@@ -284,6 +284,114 @@ TEST_F(SettingsStoreTest, AnOversizedFileIsKeptAsideUnread) {
     EXPECT_EQ(SettingsStore(path()).boolValue(QStringLiteral("onboarded")), true);
 }
 
+// The entries of a folder, symbolic links among them.
+QSet<QString> entries(const QString& folder) {
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    return {names.begin(), names.end()};
+}
+
+// A settings file that is a symbolic link (into a folder of dotfiles, say) stays a link: the
+// file at its end is read, gets every change, and is where the temporaries are; also when the
+// link is relative, goes on through another link, or points at a file not made yet.
+TEST_F(SettingsStoreTest, ASymbolicLinkStaysALinkAndTheFileAtItsEndGetsTheChanges) {
+    struct Case {
+        const char* name;
+        // Each link's place and what it holds, "@" for the test's folder.
+        QList<std::pair<QString, QString>> links;
+        QString file; // where the settings belong
+        bool exists;
+    };
+    const QString settings = QStringLiteral("tamber/settings.json");
+    const Case cases[] = {
+        {"absolute",
+         {{settings, QStringLiteral("@/dotfiles/tamber.json")}},
+         QStringLiteral("dotfiles/tamber.json"),
+         true},
+        {"relative",
+         {{settings, QStringLiteral("../dotfiles/tamber.json")}},
+         QStringLiteral("dotfiles/tamber.json"),
+         true},
+        {"a chain",
+         {{settings, QStringLiteral("../dotfiles/current")},
+          {QStringLiteral("dotfiles/current"), QStringLiteral("@/dotfiles/v2/tamber.json")}},
+         QStringLiteral("dotfiles/v2/tamber.json"),
+         true},
+        {"to a file not made yet",
+         {{settings, QStringLiteral("../dotfiles/new/tamber.json")}},
+         QStringLiteral("dotfiles/new/tamber.json"),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const QString path = root.filePath(settings);
+        const QString file = root.filePath(c.file);
+        const QString stale = file + SettingsStore::temporaryInfix + QStringLiteral("Ab12Cd");
+        ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("tamber"))));
+        ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("dotfiles"))));
+        if (c.exists) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+            for (const QString& name : {file, stale}) {
+                QFile f(name);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(R"({"onboarded": false, "futureFeature": 1})");
+            }
+        }
+        for (const auto& [where, target] : c.links) {
+            const QByteArray text = QFile::encodeName(QString(target).replace(u'@', root.path()));
+            ASSERT_EQ(::symlink(text.constData(), QFile::encodeName(root.filePath(where)).constData()), 0);
+        }
+        {
+            SettingsStore store(path);
+            EXPECT_EQ(store.boolValue(QStringLiteral("onboarded")),
+                      c.exists ? std::optional(false) : std::nullopt);
+            store.setBool(QStringLiteral("onboarded"), true);
+            store.flush();
+            EXPECT_FALSE(store.hasPendingChanges());
+        }
+        for (const auto& link : c.links)
+            EXPECT_TRUE(QFileInfo(root.filePath(link.first)).isSymLink()) << link.first.toStdString();
+        EXPECT_EQ(entries(root.filePath(QStringLiteral("tamber"))),
+                  QSet<QString>{QStringLiteral("settings.json")});
+        EXPECT_EQ(entries(QFileInfo(file).absolutePath()), QSet<QString>{QFileInfo(file).fileName()});
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QJsonObject saved = QJsonDocument::fromJson(written.readAll()).object();
+        EXPECT_EQ(saved.value(QStringLiteral("onboarded")), QJsonValue(true));
+        EXPECT_EQ(saved.contains(QStringLiteral("futureFeature")), c.exists);
+    }
+}
+
+// A file that does not parse at the end of a link is kept aside beside itself; the link stays
+// and the next write makes a new file where it points.
+TEST_F(SettingsStoreTest, ACorruptFileAtTheEndOfALinkIsKeptAsideWhereItIs) {
+    const QString dotfiles = dir.filePath(QStringLiteral("dotfiles"));
+    ASSERT_TRUE(QDir().mkpath(dotfiles));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("tamber"))));
+    QFile broken(dotfiles + QStringLiteral("/tamber.json"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"onboarded\": tru");
+    broken.close();
+    ASSERT_EQ(::symlink("../dotfiles/tamber.json", QFile::encodeName(path()).constData()), 0);
+
+    SettingsStore store(path());
+    EXPECT_FALSE(store.contains(QStringLiteral("onboarded")));
+    store.setBool(QStringLiteral("onboarded"), true);
+    store.flush();
+
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(entries(dir.filePath(QStringLiteral("tamber"))),
+              QSet<QString>{QStringLiteral("settings.json")});
+    const QStringList aside =
+        QDir(dotfiles).entryList({QStringLiteral("tamber.json.corrupt-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(dotfiles + u'/' + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("{\"onboarded\": tru"));
+    EXPECT_EQ(SettingsStore(dotfiles + QStringLiteral("/tamber.json")).boolValue(QStringLiteral("onboarded")),
+              true);
+}
+
 } // namespace
 
 namespace {
@@ -429,6 +537,28 @@ TEST(SettingsStoreDiskTest, AFailedWriteIsTriedAgainByItselfLessAndLessOften) {
     EXPECT_EQ(Clock::pendingCount(), 0);
     EXPECT_EQ(SettingsWarnings::lines().size(), 1) << SettingsWarnings::lines().join(u'\n').toStdString();
     Clock::useReal();
+}
+
+// A link to a file on another file system (a small disk here, the machine's own for the link):
+// the temporary file is made beside that file, where a rename can bring it into place.
+TEST(SettingsStoreDiskTest, ALinkToAnotherFileSystemIsWrittenThere) {
+    std::optional<QString> smallDisk;
+    onSmallDisk(smallDisk);
+    if (!smallDisk)
+        return;
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("tamber/settings.json"));
+    const QString file = *smallDisk + QStringLiteral("/dotfiles/tamber.json");
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("tamber"))));
+    ASSERT_EQ(::symlink(QFile::encodeName(file).constData(), QFile::encodeName(path).constData()), 0);
+    for (const double volume : {12.0, 13.0}) {
+        SettingsStore store(path);
+        store.setNumber(QStringLiteral("volume"), volume);
+        store.flush();
+        EXPECT_FALSE(store.hasPendingChanges()) << volume;
+    }
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(SettingsStore(file).number(QStringLiteral("volume")), 13.0);
 }
 
 // The store never writes a file it would refuse to read at the next start.
