@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,20 @@ TEST_F(LoginAtStart, SwitchingOnWritesAnAutostartEntryAndOffRemovesIt) {
     EXPECT_FALSE(QFile::exists(file.path()));
     // Switching off what is off is no failure on this desktop.
     EXPECT_EQ(file.setRegistered(false), std::nullopt);
+}
+
+// An entry that is a symbolic link (kept among the user's dotfiles) stays one: the file at its
+// end gets the entry.
+TEST_F(LoginAtStart, ALinkedEntryStaysALink) {
+    QTemporaryDir dotfiles;
+    const QString entry = dotfiles.filePath(u"tamber.desktop"_s);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file.path()).absolutePath()));
+    ASSERT_TRUE(QFile::link(entry, file.path()));
+    EXPECT_EQ(file.setRegistered(true), std::nullopt);
+    EXPECT_TRUE(QFileInfo(file.path()).isSymLink());
+    QFile written(entry);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("\nExec=\"/opt/tam ber/bin/tamber\"\n"));
 }
 
 TEST_F(LoginAtStart, EntriesSwitchedOffByTheDesktopReadAsOff) {
