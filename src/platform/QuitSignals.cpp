@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +19,11 @@ int pipeEnds[2] = {-1, -1};
 // A closed terminal (SIGHUP) ends the program like any other request to stop: with the flush
 // of its settings, not in the middle of a write.
 constexpr int handled[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::size_t handledCount = std::size(handled);
+
+// What each signal did before; only the ones whose handling was taken over are given it back.
+struct sigaction before[handledCount] = {};
+bool takenOver[handledCount] = {};
 
 void onSignal(int number) {
     const int saved = errno;
@@ -40,15 +47,26 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
     action.sa_handler = &onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int number : handled)
-        ::sigaction(number, &action, nullptr);
+    // A signal ignored at start stays ignored: `nohup` ignores SIGHUP so that the program
+    // outlives its terminal, and a shell ignores SIGINT for a program it starts in the background.
+    for (std::size_t i = 0; i < handledCount; ++i) {
+        struct sigaction current {};
+        if (::sigaction(handled[i], nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+            qCInfo(logApp) << "Signal" << handled[i] << "was ignored at start and stays ignored";
+            continue;
+        }
+        takenOver[i] = ::sigaction(handled[i], &action, &before[i]) == 0;
+    }
 }
 
 QuitSignals::~QuitSignals() {
     if (pipeEnds[0] < 0)
         return;
-    for (const int number : handled)
-        ::signal(number, SIG_DFL);
+    for (std::size_t i = 0; i < handledCount; ++i) {
+        if (takenOver[i])
+            ::sigaction(handled[i], &before[i], nullptr);
+        takenOver[i] = false;
+    }
     delete notifier_;
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);

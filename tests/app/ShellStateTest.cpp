@@ -152,6 +152,8 @@ TEST(SingleInstanceArguments, DropsEmptyOverlongAndSurplusArguments) {
 // SIGINT, SIGTERM and SIGHUP reach the event loop as a request to quit (which flushes the
 // settings), not as the end of the process.
 TEST(QuitSignals, EachSignalBecomesOneRequest) {
+    for (const int number : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(number, SIG_DFL);
     QuitSignals quit;
     QSignalSpy requested(&quit, &QuitSignals::requested);
     const int sent[] = {SIGTERM, SIGINT, SIGHUP};
@@ -160,6 +162,34 @@ TEST(QuitSignals, EachSignalBecomesOneRequest) {
     ASSERT_TRUE(test::waitUntil([&] { return requested.count() == 3; }));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(requested.at(i).at(0), sent[i]);
+}
+
+// A signal ignored at start (SIGHUP under nohup, SIGINT for a job started in the background)
+// stays ignored, also once the handlers are gone; the others still quit.
+TEST(QuitSignals, ASignalIgnoredAtStartStaysIgnored) {
+    const int numbers[] = {SIGTERM, SIGINT, SIGHUP};
+    const auto ignored = [](int number) {
+        struct sigaction current {};
+        return ::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+    };
+    for (const int skipped : numbers) {
+        SCOPED_TRACE(skipped);
+        for (const int number : numbers)
+            std::signal(number, number == skipped ? SIG_IGN : SIG_DFL);
+        {
+            QuitSignals quit;
+            QSignalSpy requested(&quit, &QuitSignals::requested);
+            EXPECT_TRUE(ignored(skipped));
+            // Both would reach the pipe in this order: the first request is the one that counts.
+            const int other = skipped == SIGTERM ? SIGINT : SIGTERM;
+            std::raise(skipped);
+            std::raise(other);
+            ASSERT_TRUE(test::waitUntil([&] { return requested.count() > 0; }));
+            EXPECT_EQ(requested.first().at(0).toInt(), other);
+        }
+        EXPECT_TRUE(ignored(skipped)) << "given back ignored";
+        std::signal(skipped, SIG_DFL);
+    }
 }
 
 // Without the bundle's pictures the item still shows something in both states.
