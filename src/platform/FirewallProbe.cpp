@@ -123,13 +123,21 @@ Firewall& Firewall::instance() {
     return *shared;
 }
 
-Firewall::~Firewall() = default;
+Firewall::Firewall(FirewallProbe::Setup setup) : setup_(std::move(setup)) {}
+
+Firewall::~Firewall() {
+    // The worker posts its answer to this object: it ends before the object does. (The
+    // program's own instance is never deleted.)
+    if (worker_) {
+        worker_->requestInterruption();
+        worker_->wait();
+    }
+}
 
 std::optional<bool> Firewall::on() {
     if (started_)
         return on_;
     started_ = true;
-    // The one instance is never deleted, so the worker may post its answer to it at any time.
     const FirewallProbe::Setup setup = setup_;
     auto* worker = QThread::create([this, setup] {
         ProcessToolRunner runner(setup.killGrace);
@@ -138,6 +146,7 @@ std::optional<bool> Firewall::on() {
             this, [this, answer] { finish(answer); }, Qt::QueuedConnection);
     });
     worker->setObjectName(QStringLiteral("firewall probe"));
+    worker_ = worker;
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     // At the end of the program a probe still running is asked to stop, and waited for briefly.
     if (QCoreApplication::instance())

@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
 #include <functional>
 #include <optional>
 
+class QThread;
 class ToolRunner;
 
 // Whether a packet filter that may block mDNS is switched on: firewalld running, or ufw
@@ -41,28 +43,29 @@ public:
     static bool probe(const Setup& setup, ToolRunner& runner);
 };
 
-// The one answer of this process: probed once, on a worker thread, the first time anyone
-// asks. Lives on the main thread.
+// One answer, probed once, on a worker thread, the first time anyone asks. `instance()` is
+// the program's: one probe per process. Lives on the main thread.
 class Firewall : public QObject {
     Q_OBJECT
 public:
     static Firewall& instance();
+    // An answer of its own, probed where `setup` says (tests).
+    explicit Firewall(FirewallProbe::Setup setup = {});
+    // Asks a probe still running to stop and waits for it.
     ~Firewall() override;
 
     // Starts the probe unless it ran or runs; the answer so far (none while it runs).
     std::optional<bool> on();
-    // Where the probe looks (tests); only before the first on().
-    void setSetup(FirewallProbe::Setup setup) { setup_ = std::move(setup); }
 
 signals:
-    // The answer arrived (once per process).
+    // The answer arrived (once per object).
     void known(bool on);
 
 private:
-    Firewall() = default;
     void finish(bool answer);
 
     FirewallProbe::Setup setup_;
     std::optional<bool> on_;
     bool started_ = false;
+    QPointer<QThread> worker_;
 };

@@ -1,5 +1,5 @@
 // The firewall probe: its exact readings, the tools it runs (scripts standing in for
-// firewall-cmd and systemctl), a tool that hangs or is missing, and the one probe per process.
+// firewall-cmd and systemctl), a tool that hangs or is missing, and one probe however many ask.
 #include "platform/FirewallProbe.h"
 
 #include "platform/ToolRunner.h"
@@ -171,8 +171,7 @@ TEST(FirewallOnce, ProbesOnceOffTheMainThreadAndAnswersEveryReader) {
         offMain = QThread::currentThread() != main;
         return true;
     };
-    Firewall& firewall = Firewall::instance();
-    firewall.setSetup(s);
+    Firewall firewall(s);
     QSignalSpy known(&firewall, &Firewall::known);
     EXPECT_EQ(firewall.on(), std::nullopt) << "no answer before the probe ran";
     EXPECT_EQ(firewall.on(), std::nullopt);
