@@ -120,7 +120,10 @@ elsewhere() {
     grep -c "A click elsewhere closes the panel" "$app_log"
 }
 
-# Another X client takes the keyboard focus (as Alt-Tab would): the panel stays open.
+# Another X client takes the keyboard focus (as Alt-Tab would): the panel stays open. The
+# pointer first leaves the tray icon, as a user's hand does, so that the icon's own click
+# cannot be what keeps the panel open.
+xdotool mousemove 300 600
 tray_window=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "panel": ("panel" "trayer").*/\1/p' | head -n 1)
 [ -n "$tray_window" ] || fail "no trayer window to take the focus"
 timeout 10 xdotool windowfocus --sync "$tray_window" || fail "the other client could not take the focus"
