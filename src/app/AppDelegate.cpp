@@ -331,6 +331,7 @@ void AppDelegate::installEditingMonitor() {
 
 void AppDelegate::startMediaKeys() {
     hud_ = std::make_unique<VolumeHUD>();
+    hud_->setCompositing(compositing_.get());
     QPointer<AppDelegate> self(this);
     mediaKeys_ = std::make_unique<MediaKeys>(
         grabber_, [self](MediaKeys::Key key, bool fine) { return self && self->volumeKey(key, fine); },

@@ -1,10 +1,8 @@
 #include "app/Panel.h"
 
-#include "platform/Compositing.h"
+#include "app/WindowShape.h"
 
 #include <QEvent>
-#include <QPainterPath>
-#include <QRegion>
 #include <QVBoxLayout>
 
 Panel::Panel(QWidget* parent)
@@ -19,6 +17,8 @@ Panel::Panel(QWidget* parent)
     layout->setSpacing(0);
     // Only the owner sizes the window; the root view's wishes never resize it.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
+    shape_ = new WindowShape(this);
+    connect(shape_, &WindowShape::compositedChanged, this, &Panel::compositedChanged);
 }
 
 void Panel::setContent(QWidget* root) {
@@ -29,49 +29,15 @@ void Panel::setContent(QWidget* root) {
 }
 
 void Panel::setCompositing(Compositing* compositing, double radius) {
-    if (compositing_)
-        disconnect(compositing_, nullptr, this, nullptr);
-    compositing_ = compositing;
-    radius_ = radius;
-    if (compositing_)
-        connect(compositing_, &Compositing::changed, this, &Panel::applyCompositing);
-    applyCompositing();
+    shape_->follow(compositing, radius);
 }
 
-void Panel::applyCompositing() {
-    const bool now = !compositing_ || compositing_->active();
-    const bool changed = now != composited_;
-    composited_ = now;
-    updateShape();
-    if (changed)
-        emit compositedChanged(now);
-}
-
-void Panel::updateShape() {
-    if (composited_) {
-        clearMask();
-        return;
-    }
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), radius_, radius_);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+bool Panel::composited() const {
+    return shape_->composited();
 }
 
 bool Panel::event(QEvent* event) {
     if (event->type() == QEvent::WindowDeactivate)
         emit deactivated();
     return QWidget::event(event);
-}
-
-void Panel::showEvent(QShowEvent* event) {
-    // A compositor may have started or ended while the panel was closed.
-    if (compositing_)
-        compositing_->recheck();
-    QWidget::showEvent(event);
-}
-
-void Panel::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (!composited_)
-        updateShape();
 }

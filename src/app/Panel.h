@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 class Compositing;
+class WindowShape;
 
 // The panel's window: frameless, above other windows, without a taskbar entry, with a
 // transparent background so that the root view draws its own rounded surface. It holds one
@@ -22,7 +22,7 @@ public:
 
     // Follows `compositing` (which outlives the window); `radius` is the surface's corner radius.
     void setCompositing(Compositing* compositing, double radius);
-    bool composited() const { return composited_; }
+    bool composited() const;
 
 signals:
     // The window lost the keyboard focus to another window: a click elsewhere.
@@ -31,15 +31,8 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void applyCompositing();
-    void updateShape();
-
     QWidget* content_ = nullptr;
-    QPointer<Compositing> compositing_;
-    double radius_ = 0;
-    bool composited_ = true;
+    WindowShape* shape_;
 };

@@ -1,5 +1,6 @@
 #include "app/VolumeHUD.h"
 
+#include "app/WindowShape.h"
 #include "core/Texts.h"
 #include "ui/kit/HUDView.h"
 
@@ -22,6 +23,8 @@ VolumeHUD::VolumeHUD(QWidget* parent)
     view_ = new HUDView(this);
     column->addWidget(view_);
     setFixedSize(view_->sizeHint());
+    shape_ = new WindowShape(this);
+    connect(shape_, &WindowShape::compositedChanged, view_, &HUDView::setComposited);
 
     fade_ = new QVariantAnimation(this);
     fade_->setDuration(int(fadeFor.count()));
@@ -42,6 +45,15 @@ VolumeHUD::VolumeHUD(QWidget* parent)
 
 VolumeHUD::~VolumeHUD() {
     Clock::cancel(hideTask_);
+}
+
+void VolumeHUD::setCompositing(Compositing* compositing) {
+    const int m = HUDView::margin();
+    shape_->follow(compositing, HUDView::cardRadius, QMargins(m, m, m, m));
+}
+
+bool VolumeHUD::composited() const {
+    return shape_->composited();
 }
 
 QPoint VolumeHUD::placement(const QRect& available, QSize window) {

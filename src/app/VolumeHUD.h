@@ -9,8 +9,10 @@
 #include <functional>
 #include <optional>
 
+class Compositing;
 class HUDView;
 class QVariantAnimation;
+class WindowShape;
 
 // The on-screen volume display: a small card with the group's artwork and volume bar near the
 // bottom of the primary screen, shown for 1.2 s after the last volume key and then faded out
@@ -20,6 +22,10 @@ class QVariantAnimation;
 // Created once and reused: a show only changes the card's values, moves the window and
 // restarts the hide timer. A show during the fade stops the fade and brings the card back at
 // full opacity; the earlier timer then hides nothing.
+//
+// The card's margin is transparent. Where no compositor draws the screen, the window is cut to
+// the card's rounded shape and the card painted opaque, as the panel does; there the window
+// cannot fade and goes at the end of its time.
 class VolumeHUD : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +38,10 @@ public:
     ~VolumeHUD() override;
 
     void show(const std::optional<QUrl>& art, int volume, bool muted);
+
+    // Follows `compositing`, which outlives the window.
+    void setCompositing(Compositing* compositing);
+    bool composited() const;
 
     // Where the window goes for a screen's free area (the area without panels and docks).
     static QPoint placement(const QRect& available, QSize window);
@@ -57,6 +67,7 @@ private:
     void postAlert(const QString& text, Priority priority);
 
     HUDView* view_;
+    WindowShape* shape_;
     QVariantAnimation* fade_;
     Clock::Id hideTask_ = 0;
     double opacity_ = 1;

@@ -5,7 +5,9 @@
 # program notices it at once (the panel stays open, nothing re-reads the selection) and the
 # surface turns translucent - on this screen, which nothing composites, it reaches the screen
 # darker than the opaque ground. Once that client ends, the program notices the compositor gone
-# and the surface is opaque again.
+# and the surface is opaque again. The volume display follows the same way: with the compositor
+# its whole window is drawn (its transparent margin reaches this screen black); without it the
+# window is cut to the card, and the coloured root shows around it.
 #
 # Runs in a network namespace of its own when it can make one.
 # Usage: compositing-e2e.test.sh BUILD_DIR. Exit 77 (skipped) when a tool is missing.
@@ -15,7 +17,7 @@ build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 
 e2e_name=compositing-e2e
 e2e_logs="state/tamber/tamber.log tamber.out holder.out"
-e2e_tools="xdotool import convert"
+e2e_tools="xdotool import convert display"
 # shellcheck source=e2e-common.sh
 . "$(dirname "$0")/e2e-common.sh"
 holder="$build/tests/compositor-holder"
@@ -23,6 +25,7 @@ holder="$build/tests/compositor-holder"
 net=127.77.15
 
 start_x
+colour_root 42,157,143
 start_bus
 start_speakers "$net" 2
 private_folders
@@ -71,6 +74,13 @@ wait_for "the compositor's selection" grep -q '^holding' "$tmp/holder.out"
 wait_for "the program to see the compositor" grep -qs "Compositing manager started" "$app_log"
 wait_for "the translucent surface with a compositor" translucent
 echo "surface with a compositor: $(surface)"
+# The volume display's window corner and its card's rounded corner.
+volume_display_corners() {
+    volume_display_shot "$tmp/hud.png"
+    echo "$(pixel "$tmp/hud.png" $((X + 1)) $((Y + 1))) $(pixel "$tmp/hud.png" $((X + 31)) $((Y + 31)))"
+}
+corners=$(volume_display_corners)
+[ "$corners" = "0,0,0 0,0,0" ] || fail "the volume display with a compositor: corners $corners, not the whole window"
 
 # --- The compositor ends: noticed, and the surface is opaque again.
 kill "$holder_pid"
@@ -78,8 +88,11 @@ wait_exit "$holder_pid" 2>/dev/null
 wait_for "the program to see the compositor gone" grep -qs "Compositing manager ended" "$app_log"
 wait_for "the opaque surface once the compositor is gone" opaque
 echo "surface after the compositor: $(surface)"
+corners=$(volume_display_corners)
+[ "$corners" = "$root_colour $root_colour" ] ||
+    fail "the volume display without a compositor: corners $corners, not the root's $root_colour"
 [ "$(grep -c "Panel shown" "$app_log")" -eq 1 ] || fail "the panel was shown again"
 
 kill -TERM "$app"
 wait_exit "$app" || fail "the program did not end cleanly"
-echo "PASS: compositor noticed as it started and ended; the panel's surface followed"
+echo "PASS: compositor noticed as it started and ended; the panel's surface and the volume display followed"

@@ -5,7 +5,9 @@
 # Afterwards it has: $tmp (removed at the end unless KEEP_TMP is set), the pids array (stopped
 # and awaited at the end, each with a bounded grace), skip, fail, wait_for, wait_exit PID,
 # start_x, start_bus, start_speakers NET COUNT (sets $hosts and $leader), private_folders
-# (sets $app_log, the program's own log file) and onboarded_settings.
+# (sets $app_log, the program's own log file), onboarded_settings, and for pictures of the
+# screen colour_root R,G,B, pixel FILE X Y and volume_display_shot FILE (these need import,
+# convert and display among the script's tools).
 #
 # Every wait is bounded by time, and the whole script by E2E_TIME_LIMIT seconds (below ctest's
 # limit), after which it fails and cleans up like any failure.
@@ -117,9 +119,10 @@ wait_exit() {
     wait "$pid"
 }
 
-# The X server picks a free display itself and writes its number.
+# The X server picks a free display itself and writes its number. It keeps its state when its
+# last client leaves (a coloured root window stays coloured between clients).
 start_x() {
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
     pids+=($!)
     wait_for "the X server" test -s "$tmp/display"
     export DISPLAY=":$(head -n 1 "$tmp/display")"
@@ -158,4 +161,38 @@ private_folders() {
 onboarded_settings() {
     python3 -c 'import json, sys; print(json.dumps({"onboarded": True, "knownHosts": sys.argv[1].split(",")}))' \
         "$hosts" >"$XDG_CONFIG_HOME/tamber/settings.json"
+}
+
+# Paints the root window in one colour ("r,g,b", kept in $root_colour): what windows leave
+# uncovered shows it.
+colour_root() {
+    root_colour=$1
+    convert -size 8x8 "xc:rgb($1)" "$tmp/root.png" || fail "no root picture"
+    display -window root "$tmp/root.png" >/dev/null 2>&1
+    import -window root "$tmp/root-shown.png" 2>/dev/null || fail "no picture of the root window"
+    [ "$(pixel "$tmp/root-shown.png" 0 0)" = "$1" ] || fail "the root window did not take the colour $1"
+}
+
+# The colour of a pixel of a picture, as "r,g,b".
+pixel() {
+    convert "$1" -crop "1x1+$2+$3" -depth 8 \
+        -format '%[fx:int(255*r+0.5)],%[fx:int(255*g+0.5)],%[fx:int(255*b+0.5)]' info:
+}
+
+# Takes the screen into FILE while the volume display is up, and sets X, Y, WIDTH and HEIGHT to
+# its window. The display stays 1.45 s after a volume key: while it is not up (or went during
+# the picture, as a busy machine may make it) another volume-up key brings it back.
+volume_display_shot() {
+    wait_for "a screen with the volume display" volume_display_up "$1"
+}
+volume_display_up() {
+    local hud
+    hud=$(xdotool search --onlyvisible --name '^Tamber volume$' 2>/dev/null | head -n 1)
+    [ -n "$hud" ] || {
+        xdotool key XF86AudioRaiseVolume
+        return 1
+    }
+    eval "$(xdotool getwindowgeometry --shell "$hud")"
+    import -window root "$1" 2>/dev/null &&
+        xdotool search --onlyvisible --name '^Tamber volume$' >/dev/null 2>&1
 }

@@ -16,7 +16,6 @@
 #include <QPainterPath>
 
 namespace {
-constexpr double cardRadius = 20;
 constexpr int artSize = 36;
 constexpr double artRadius = 12;
 constexpr int sliderHeight = 22;
@@ -85,6 +84,15 @@ void HUDView::setMuted(bool muted) {
     dim_->setEnabled(muted);
     mark_->setVisible(muted);
     mark_->raise();
+}
+
+void HUDView::setComposited(bool composited) {
+    if (surface_)
+        surface_->setTranslucent(composited);
+}
+
+bool HUDView::opaqueSurface() const {
+    return !surface_ || !surface_->translucent();
 }
 
 double HUDView::sliderOpacity() const {

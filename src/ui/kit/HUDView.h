@@ -19,13 +19,15 @@ class VolumeSlider;
 // surface is solid (grey 0.13 dark, white light) instead of the translucent one.
 //
 // Takes: art (or none; an equal URL is not assigned again, so it does not reload), volume,
-// muted. Emits nothing; takes no input.
+// muted, composited (the window layer knows whether a compositor runs; without one the surface
+// is painted opaque). Emits nothing; takes no input.
 class HUDView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int cardWidth = 260;
     static constexpr int cardHeight = 52;
     static constexpr int outerMargin = 28;
+    static constexpr double cardRadius = 20;
     // The bar moves to a new volume ease-out over this long.
     static constexpr std::chrono::milliseconds volumeMotion{120};
 
@@ -37,6 +39,9 @@ public:
     void setArt(const std::optional<QUrl>& art);
     void setVolume(int volume);
     void setMuted(bool muted);
+    void setComposited(bool composited);
+    // Whether the card's surface is painted opaque.
+    bool opaqueSurface() const;
     std::optional<QUrl> art() const { return art_; }
     int volume() const { return volume_; }
     bool muted() const { return muted_; }
