@@ -7,6 +7,7 @@
 #include "ui/kit/HUDPreview.h"
 #include "ui/kit/HUDView.h"
 #include "ui/kit/Ink.h"
+#include "ui/kit/KeyCap.h"
 #include "ui/kit/MutedMark.h"
 #include "ui/kit/VolumeSlider.h"
 
@@ -15,6 +16,8 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace std::chrono_literals;
 
@@ -168,6 +171,96 @@ TEST(HUDPreviewTest, TheLoopStepsThreeUpAndThreeDownFromTheClampedBase) {
     EXPECT_EQ(HUDPreview::volumeAt(still, 30), 42);
     EXPECT_DOUBLE_EQ(HUDPreview::visibilityAt(still), 1);
     EXPECT_FALSE(HUDPreview::upPressedAt(still) || HUDPreview::downPressedAt(still));
+}
+
+namespace {
+
+// A frame of the preview at ratio 2 over white (without its window's background).
+QImage previewFrame(HUDPreview& preview) {
+    QImage frame(preview.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(2);
+    frame.fill(Qt::white);
+    QPainter painter(&frame);
+    preview.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return frame;
+}
+
+// The device pixels of `frame` within `area` (points) that differ from `ground`: their bounds.
+QRect changed(const QImage& frame, const QImage& ground, const QRect& area) {
+    QRect bounds;
+    const QRect pixels(area.topLeft() * 2, area.size() * 2);
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QRgb a = frame.pixel(x, y);
+            const QRgb b = ground.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                    std::abs(qBlue(a) - qBlue(b)) >
+                6)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    return bounds;
+}
+
+} // namespace
+
+TEST(HUDPreviewMotion, TheCardGrowsAsItAppearsAndShrinksAsItGoesAndAPressedKeyShrinks) {
+    test::ManualTime time; // the manual clock starts at the loop's beginning
+    HUDPreview preview;
+    preview.setPalette(Ink::palette(Scheme::Light));
+    preview.setBase(40);
+    preview.resize(240, preview.sizeHint().height());
+    preview.show();
+    ASSERT_NEAR(preview.time(), 0, 1e-6);
+    const QImage empty = previewFrame(preview);
+    QImage white = empty;
+    white.fill(Qt::white);
+    // The screen below its menu bar, where only the card (with its shadow, 1 point wider on
+    // each side) appears; and the row of keys under the screen.
+    const QRect screen(0, 17, 240, 100);
+    const QList<KeyCap*> keys = preview.findChildren<KeyCap*>();
+    ASSERT_EQ(keys.size(), 2);
+    const QRect downKey = keys[0]->geometry().adjusted(-2, -2, 2, 0);
+    const QRect upKey = keys[1]->geometry().adjusted(-2, -2, 2, 0);
+    const double fullWidth = 2 * 152;
+
+    // Half way into the fade-in, stepped on the frame beat: the card drawn at 0.96 … 1, the
+    // up key pressed.
+    time.advance(560ms);
+    const double t = preview.time();
+    ASSERT_GT(t, 0.52);
+    ASSERT_LT(t, 0.6);
+    const QImage fadingIn = previewFrame(preview);
+    const double scale = HUDPreview::cardScaleAt(t);
+    EXPECT_GT(scale, 0.965);
+    EXPECT_LT(scale, 0.995);
+    EXPECT_NEAR(changed(fadingIn, empty, screen).width(), fullWidth * scale, 2.0) << t;
+    const int restingKey = changed(fadingIn, white, downKey).width();
+    EXPECT_NEAR(restingKey, 2 * keys[0]->width(), 1);
+    EXPECT_NEAR(changed(fadingIn, white, upKey).width(), restingKey * HUDPreview::pressedKeyScale, 2);
+
+    // Fully shown: its whole size; both keys up.
+    time.advance(140ms);
+    const QImage shown = previewFrame(preview);
+    EXPECT_NEAR(changed(shown, empty, screen).width(), fullWidth, 1.0);
+    EXPECT_EQ(changed(shown, white, upKey).width(), restingKey);
+
+    // Half way out: smaller again.
+    time.advance(4225ms - 700ms);
+    const double out = HUDPreview::cardScaleAt(preview.time());
+    EXPECT_LT(out, 0.99);
+    const QImage fadingOut = previewFrame(preview);
+    EXPECT_NEAR(changed(fadingOut, empty, screen).width(), fullWidth * out, 2.0);
+
+    // The three frames side by side.
+    QImage sheet(QSize(fadingIn.width() * 3, fadingIn.height()), QImage::Format_ARGB32_Premultiplied);
+    sheet.setDevicePixelRatio(2);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (int i = 0; const QImage* frame : {&fadingIn, &shown, &fadingOut})
+        painter.drawImage(QPoint(preview.width() * i++, 0), *frame);
+    painter.end();
+    QDir().mkpath(QStringLiteral(TAMBER_ARTIFACTS_DIR));
+    EXPECT_TRUE(sheet.save(QStringLiteral(TAMBER_ARTIFACTS_DIR "/volume-preview-motion.png")));
 }
 
 TEST(HUDPreviewClock, HoursAndMinutesAsTheLocaleWritesThem) {

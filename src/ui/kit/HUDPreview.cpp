@@ -5,16 +5,15 @@
 #include "ui/kit/Artwork.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyCap.h"
+#include "ui/kit/ScaleEffect.h"
 #include "ui/kit/VolumeSlider.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +31,7 @@ constexpr int keyWidth = 22;
 constexpr int rowSpacing = 10;
 constexpr int step = 4;
 constexpr int highestBase = 88;
-constexpr int frameMs = 16;
+constexpr double hiddenCardScale = 0.96;
 
 int tapsUpTo(const std::array<double, 3>& taps, double t) {
     return int(std::count_if(taps.begin(), taps.end(), [t](double tap) { return tap <= t; }));
@@ -45,6 +44,23 @@ bool pressedAt(const std::array<double, 3>& taps, double t) {
 
 QColor grey(double level) {
     return QColor::fromRgbF(float(level), float(level), float(level));
+}
+
+KeyCap* makeKey(const QString& symbol, QWidget* parent) {
+    auto* key = new KeyCap(parent);
+    key->setSymbols({symbol});
+    key->setFaceWidth(keyWidth);
+    auto* effect = new ScaleEffect(key);
+    effect->setScale(HUDPreview::pressedKeyScale);
+    effect->setEnabled(false);
+    key->setGraphicsEffect(effect);
+    return key;
+}
+
+// A pressed key is highlighted and shrinks about its centre (it also sits lower, see the layout).
+void press(KeyCap* key, bool pressed) {
+    key->setHighlighted(pressed);
+    key->graphicsEffect()->setEnabled(pressed);
 }
 } // namespace
 
@@ -61,20 +77,16 @@ HUDPreview::HUDPreview(QWidget* parent) : QWidget(parent) {
     slider_->setName(L(QStringLiteral("Lautstärke")));
     cardRow->addWidget(slider_, 1, Qt::AlignVCenter);
     card_->setFixedSize(int(cardWidth), int(cardHeight));
-    cardOpacity_ = new QGraphicsOpacityEffect(card_);
-    card_->setGraphicsEffect(cardOpacity_);
+    cardEffect_ = new ScaleEffect(card_);
+    card_->setGraphicsEffect(cardEffect_);
 
-    downKey_ = new KeyCap(this);
-    downKey_->setSymbols({QStringLiteral("speaker.wave.1")});
-    downKey_->setFaceWidth(keyWidth);
-    upKey_ = new KeyCap(this);
-    upKey_->setSymbols({QStringLiteral("speaker.wave.3")});
-    upKey_->setFaceWidth(keyWidth);
-
-    timer_ = new QTimer(this);
-    timer_->setInterval(frameMs);
-    connect(timer_, &QTimer::timeout, this, &HUDPreview::tick);
+    downKey_ = makeKey(QStringLiteral("speaker.wave.1"), this);
+    upKey_ = makeKey(QStringLiteral("speaker.wave.3"), this);
     showTime(0);
+}
+
+HUDPreview::~HUDPreview() {
+    FrameBeat::stop(beat_);
 }
 
 void HUDPreview::setArt(const std::optional<QUrl>& art) {
@@ -89,7 +101,7 @@ void HUDPreview::setBase(int base) {
 
 void HUDPreview::setReduceMotion(bool on) {
     reduceMotion_ = on;
-    updateTimer();
+    updateBeat();
     tick();
 }
 
@@ -124,6 +136,10 @@ double HUDPreview::visibilityAt(double t) {
     return std::max(0.0, 1 - 4 * (t - 4.1));
 }
 
+double HUDPreview::cardScaleAt(double t) {
+    return hiddenCardScale + (1 - hiddenCardScale) * visibilityAt(t);
+}
+
 bool HUDPreview::downPressedAt(double t) {
     return pressedAt(downTaps, t);
 }
@@ -145,31 +161,36 @@ void HUDPreview::showTime(double t) {
     t_ = t;
     slider_->setValue(volumeAt(t, base_));
     const double v = visibilityAt(t);
-    cardOpacity_->setOpacity(v);
-    cardOpacity_->setEnabled(v < 1);
+    cardEffect_->setOpacity(v);
+    cardEffect_->setScale(cardScaleAt(t));
+    // Fully shown, the card is drawn as it is.
+    cardEffect_->setEnabled(v < 1);
     card_->setVisible(v > 0);
-    downKey_->setHighlighted(downPressedAt(t));
-    upKey_->setHighlighted(upPressedAt(t));
+    press(downKey_, downPressedAt(t));
+    press(upKey_, upPressedAt(t));
     resizeEvent(nullptr);
     update();
 }
 
-void HUDPreview::updateTimer() {
-    if (isVisible() && !reduceMotion_)
-        timer_->start();
-    else
-        timer_->stop();
+void HUDPreview::updateBeat() {
+    const bool running = isVisible() && !reduceMotion_;
+    if (running && beat_ == 0) {
+        beat_ = FrameBeat::listen(this, [this] { tick(); });
+    } else if (!running) {
+        FrameBeat::stop(beat_);
+        beat_ = 0;
+    }
 }
 
 void HUDPreview::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    updateTimer();
+    updateBeat();
     tick();
 }
 
 void HUDPreview::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    updateTimer();
+    updateBeat();
 }
 
 QSize HUDPreview::sizeHint() const {
@@ -232,11 +253,16 @@ void HUDPreview::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(icon.center(), 1.5, 1.5);
 
-    // The mini card's surface and shadow; its content is drawn by its own widgets above.
+    // The mini card's surface and shadow, scaled with it about its centre; its content is drawn
+    // by its own widgets above.
     const double v = visibilityAt(t_);
     if (v > 0) {
         painter.setOpacity(v);
         const QRectF card = cardRect();
+        const double scale = cardScaleAt(t_);
+        painter.translate(card.center());
+        painter.scale(scale, scale);
+        painter.translate(-card.center());
         QPainterPath shadow;
         shadow.addRoundedRect(card.translated(0, 3).adjusted(-1, -1, 1, 1), cardRadius, cardRadius);
         painter.fillPath(shadow, QColor::fromRgbF(0, 0, 0, 0.14f));

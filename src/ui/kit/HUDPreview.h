@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/FrameBeat.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QUrl>
@@ -10,15 +12,15 @@
 
 class Artwork;
 class KeyCap;
-class QGraphicsOpacityEffect;
-class QTimer;
+class ScaleEffect;
 class VolumeSlider;
 
 // A miniature, self-running picture of the volume display for the settings footer: a small
-// screen with a menu bar, on which a mini card appears, the volume rises by three taps of the
-// volume-up key and falls by three of volume-down, and the card fades; below it the two keys,
-// drawn pressed while tapped. One loop lasts 4.8 s. With reduced motion it stands still after
-// the three up taps.
+// screen with a menu bar, on which a mini card appears (fading in and growing from 0.96 of its
+// size), the volume rises by three taps of the volume-up key and falls by three of
+// volume-down, and the card fades and shrinks away; below it the two keys, drawn pressed
+// (shrunk to 0.92 and one point lower) while tapped. One loop lasts 4.8 s, stepped on the
+// panel's frame beat. With reduced motion it stands still after the three up taps.
 //
 // Takes: art (or none), base (the volume to start from; clamped to 0…88 so that three steps
 // stay within 100), reduce motion. Emits nothing; hidden from assistive technology.
@@ -29,8 +31,11 @@ public:
     static constexpr std::array<double, 3> upTaps{0.5, 0.8, 1.1};
     static constexpr std::array<double, 3> downTaps{2.3, 2.6, 2.9};
     static constexpr double stillTime = 1.4;
+    // A pressed key is drawn at this scale.
+    static constexpr double pressedKeyScale = 0.92;
 
     explicit HUDPreview(QWidget* parent = nullptr);
+    ~HUDPreview() override;
 
     void setArt(const std::optional<QUrl>& art);
     void setBase(int base);
@@ -44,6 +49,8 @@ public:
     static QString clockText(const QDateTime& when, const QLocale& locale);
     static int volumeAt(double t, int base);
     static double visibilityAt(double t);
+    // The mini card grows with its visibility: 0.96 hidden, 1 fully shown.
+    static double cardScaleAt(double t);
     static bool downPressedAt(double t);
     static bool upPressedAt(double t);
 
@@ -63,7 +70,7 @@ protected:
 
 private:
     void tick();
-    void updateTimer();
+    void updateBeat();
     QRectF screenRect() const;
     QRectF cardRect() const;
 
@@ -73,8 +80,8 @@ private:
     QWidget* card_;
     Artwork* artwork_;
     VolumeSlider* slider_;
-    QGraphicsOpacityEffect* cardOpacity_;
+    ScaleEffect* cardEffect_;
     KeyCap* downKey_;
     KeyCap* upKey_;
-    QTimer* timer_;
+    FrameBeat::Id beat_ = 0;
 };
