@@ -32,10 +32,8 @@ QCoro::Task<std::optional<Fields>> GroupStatePoll::tryCall(std::shared_ptr<Hosts
         if (hosts)
             hosts->silent.insert(host);
     } catch (const SonosError& error) {
-        // A speaker that forbids its control requests (403) serves nothing: it counts like one
-        // that gave no answer, and may have dropped its subscriptions meanwhile.
         if (hosts)
-            (error.httpStatus == 403 ? hosts->silent : hosts->answered).insert(host);
+            (error.forbidden() ? hosts->silent : hosts->answered).insert(host);
     } catch (...) {
         if (hosts)
             hosts->answered.insert(host);

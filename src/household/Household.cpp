@@ -6,6 +6,7 @@
 #include "core/Tasks.h"
 #include "household/HouseholdKeys.h"
 #include "platform/SettingsStore.h"
+#include "protocol/SonosError.h"
 
 #include <QPointer>
 
@@ -35,8 +36,12 @@ Household::Household(SettingsStore& settings, SpeakerAccess access, QObject* par
         access_.call = &SOAP::call;
     if (!access_.interfaces)
         access_.interfaces = &Network::systemInterfaces;
-    restore();
     QPointer<Household> self(this);
+    access_.call = [call = std::move(access_.call), self](QString host, Service service, QString action,
+                                                          SOAP::Arguments args) {
+        return callWatched(call, self, std::move(host), service, std::move(action), std::move(args));
+    };
+    restore();
     discovery_ = std::make_unique<Discovery>(
         [self](QString host) {
             if (self)
@@ -214,6 +219,25 @@ void Household::found(const QString& host) {
     if (!schedule_.ask())
         return;
     Tasks::detach(refresh(), "refresh after a new host");
+}
+
+QCoro::Task<Fields> Household::callWatched(Caller call, QPointer<Household> self, QString host,
+                                           Service service, QString action, SOAP::Arguments args) {
+    try {
+        Fields reply = co_await call(host, service, std::move(action), std::move(args));
+        co_return reply;
+    } catch (const SonosError& error) {
+        if (error.forbidden() && self)
+            self->notServing(host);
+        throw;
+    }
+}
+
+void Household::notServing(const QString& host) {
+    for (const SpeakerGroup& group : groups_.list())
+        for (const Room& room : group.rooms)
+            if (room.host == host)
+                events_->dropSubscriptions(room.id);
 }
 
 // Derived values.

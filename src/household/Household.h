@@ -29,6 +29,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -300,10 +301,20 @@ private:
     void showFailure(std::exception_ptr failure);
     // The code of a failure the speaker answered with ("701"); nothing for any other failure.
     static std::optional<QString> speakerErrorCode(const std::exception_ptr& failure);
+    // The failure of a host that gave no answer, or answered 403.
+    static bool servesNothing(const std::exception_ptr& failure);
 
     // Start-up and discovery.
     void restore();
     void found(const QString& host);
+    // Every request an operation sends goes through `call`; a host that answers 403 serves
+    // nothing (see `notServing`).
+    static QCoro::Task<Fields> callWatched(Caller call, QPointer<Household> self, QString host,
+                                           Service service, QString action, SOAP::Arguments args);
+    // The host answered 403 to some request, or nothing to a read of the household's own: its
+    // speakers may hold none of their subscriptions, which stop counting as healthy and are
+    // made again once it answers.
+    void notServing(const QString& host);
 
     // What the polls of one refresh learn of their hosts.
     using PollHosts = GroupStatePoll::Hosts;

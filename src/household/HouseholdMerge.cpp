@@ -92,10 +92,13 @@ QCoro::Task<void> Household::reloadAfterWait(QString coordinator, quint64 ticket
     const RefreshSchedule::Snapshot snapshot = schedule_.snapshot();
     const quint64 changesBefore = changes_.changes();
     ++rereading_;
-    const SpeakerGroup polled = co_await pollOne(*std::move(copy));
+    const auto hosts = std::make_shared<PollHosts>();
+    const SpeakerGroup polled = co_await pollOne(*std::move(copy), hosts);
     if (!self)
         co_return;
     --rereading_;
+    for (const QString& host : hosts->silent)
+        notServing(host);
     // A membership change began or happened meanwhile; its own refresh brings the state. A
     // refresh that applied meanwhile brought newer membership than the copy polled here.
     if (!schedule_.unchangedSince(snapshot))

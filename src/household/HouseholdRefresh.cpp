@@ -64,6 +64,7 @@ QCoro::Task<Household::TopologyOutcome> Household::readTopologyOf(QStringList ho
     TopologyOutcome outcome;
     bool beyondLimit = false;
     for (const QString& host : hosts) {
+        std::exception_ptr failure;
         try {
             TopologyRead read = co_await topologyOf(host);
             if (!self)
@@ -74,11 +75,14 @@ QCoro::Task<Household::TopologyOutcome> Household::readTopologyOf(QStringList ho
             }
             outcome.lastFailure = unusableReply(host);
         } catch (...) {
-            outcome.lastFailure = std::current_exception();
-            beyondLimit = beyondLimit || speakerErrorCode(outcome.lastFailure) == u"501"_s;
+            failure = std::current_exception();
+            outcome.lastFailure = failure;
+            beyondLimit = beyondLimit || speakerErrorCode(failure) == u"501"_s;
         }
         if (!self)
             co_return outcome;
+        if (servesNothing(failure))
+            notServing(host);
     }
     if (beyondLimit)
         outcome.read = co_await topologyFromEvents(hosts);
@@ -181,12 +185,8 @@ QCoro::Task<void> Household::refresh() {
 }
 
 void Household::resubscribeReturned(const QHash<QString, qint64>& bootSeqs, const PollHosts& hosts) {
-    // A speaker that does not serve may hold none of its subscriptions: they stop counting
-    // as healthy until it is back and has them again.
-    for (const SpeakerGroup& group : groups_.list())
-        for (const Room& room : group.rooms)
-            if (hosts.silent.contains(room.host))
-                events_->dropSubscriptions(room.id);
+    for (const QString& host : hosts.silent)
+        notServing(host);
     const QSet<QString> again = returns_.afterRefresh(bootSeqs, hosts.silent, hosts.answered, groups_.list());
     for (const QString& uuid : again) {
         qCInfo(logHousehold) << "speaker" << uuid << "is back; its subscriptions are made anew";

@@ -82,6 +82,19 @@ std::optional<QString> Household::speakerErrorCode(const std::exception_ptr& fai
     return std::nullopt;
 }
 
+bool Household::servesNothing(const std::exception_ptr& failure) {
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const TransportError&) {
+        return true;
+    } catch (const SonosError& error) {
+        return error.forbidden();
+    } catch (...) {
+    }
+    return false;
+}
+
 std::exception_ptr Household::unusableReply(const QString& host) {
     return std::make_exception_ptr(
         TransportError(QNetworkReply::UnknownContentError, u"no usable topology from "_s + host));

@@ -105,6 +105,12 @@ QString summary(const Fields& fields) {
     return parts.join(QLatin1Char(' '));
 }
 
+// A speaker that answers 403 serves nothing: the subscriptions it held may be gone.
+bool forbids(const std::exception& error) {
+    const auto* sonos = dynamic_cast<const SonosError*>(&error);
+    return sonos && sonos->forbidden();
+}
+
 QString describe(const std::exception& error) {
     if (const auto* sonos = dynamic_cast<const SonosError*>(&error))
         return sonos->errorDescription.value_or(QString());
@@ -217,7 +223,7 @@ QCoro::Task<Events::Grant> Events::send(QByteArray method, Target target,
     if (response.status != 200)
         throw SonosError(QString::fromLatin1(method) + QStringLiteral(" HTTP ") +
                              QString::number(response.status),
-                         std::nullopt);
+                         std::nullopt, response.status);
     Grant grant;
     grant.sid = QString::fromUtf8(response.header("SID").trimmed());
     grant.seconds = grantedSeconds(response.hasHeader("TIMEOUT")
@@ -393,8 +399,10 @@ void Events::resubscribe(const QString& uuid) {
 void Events::dropSubscriptions(const QString& uuid) {
     const QList<Target> current = active_.keys();
     for (const Target& target : current)
-        if (target.uuid == uuid)
+        if (target.uuid == uuid) {
             unsubscribe(target);
+            retryLater(target);
+        }
 }
 
 QCoro::Task<std::optional<QString>> Events::readTopology(QString host) {
@@ -464,6 +472,7 @@ QCoro::Task<> Events::runSubscribe(Target target, QString callbackIP, quint16 po
                                 target.callbackPath().toUtf8() + '>';
     std::optional<Grant> grant;
     QString failure;
+    bool forbidden = false;
     try {
         const QList<QPair<QByteArray, QByteArray>> headers{
             {QByteArray("CALLBACK"), callback},
@@ -472,6 +481,7 @@ QCoro::Task<> Events::runSubscribe(Target target, QString callbackIP, quint16 po
         grant = co_await send(QByteArray("SUBSCRIBE"), target, headers);
     } catch (const std::exception& error) {
         failure = describe(error);
+        forbidden = forbids(error);
     }
     if (!self)
         co_return;
@@ -486,6 +496,8 @@ QCoro::Task<> Events::runSubscribe(Target target, QString callbackIP, quint16 po
         subscribeFailed(target, failure);
     }
     inFlight_.remove(target);
+    if (forbidden)
+        dropSubscriptions(target.uuid);
     emit subscriptionsChanged();
 }
 
@@ -530,12 +542,14 @@ void Events::renew(const Target& target, const Subscription& subscription) {
 QCoro::Task<> Events::runRenew(Target target, Subscription subscription) {
     QPointer<Events> self(this);
     std::optional<Grant> grant;
+    bool forbidden = false;
     try {
         const QList<QPair<QByteArray, QByteArray>> headers{
             {QByteArray("SID"), subscription.sid.toUtf8()},
             {QByteArray("TIMEOUT"), QByteArray(requestedTimeout)}};
         grant = co_await send(QByteArray("SUBSCRIBE"), target, headers);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        forbidden = forbids(error);
     }
     if (!self)
         co_return;
@@ -557,6 +571,8 @@ QCoro::Task<> Events::runRenew(Target target, Subscription subscription) {
         cancelMoved(target, subscription);
     }
     subscribe(target);
+    if (forbidden)
+        dropSubscriptions(target.uuid);
 }
 
 void Events::unsubscribe(const Target& target) {

@@ -50,8 +50,9 @@ struct GroupAddresses {
 // ours, and when the wanted targets move with it, the old subscriptions are cancelled at both
 // addresses, also those given up at the old address before the household learnt of the move.
 // A target that keeps failing is logged as a warning once, and again once it is subscribed;
-// every try goes to the log file. Everything here runs on the main thread; requests run in
-// coroutines that resume there.
+// every try goes to the log file. A speaker that answers a SUBSCRIBE with 403 serves nothing:
+// none of its subscriptions counts any more, and each is tried again like a failed one.
+// Everything here runs on the main thread; requests run in coroutines that resume there.
 class Events : public QObject {
     Q_OBJECT
 public:
@@ -101,8 +102,8 @@ public:
     void resubscribe(const QString& uuid);
     // The speaker `uuid` stopped answering (or refused what it used to grant): what it held may
     // be gone, so none of its subscriptions counts any more. Cancels what is known of them;
-    // its targets are subscribed again by the maintenance, or at once by `resubscribe` when it
-    // is back.
+    // its targets are tried again after 1, 2, 4 … s, by the maintenance, or at once by
+    // `resubscribe` when it is back.
     void dropSubscriptions(const QString& uuid);
     // The topology document as the speaker at `host` sends it with the first event of a
     // subscription of its own, made for this read and cancelled after it. Nothing when the

@@ -18,6 +18,10 @@ struct SonosError : std::exception {
     std::optional<QString> code;   // the UPnP error code, when the speaker gave one
     std::optional<int> httpStatus; // the answer's HTTP status, where the caller kept it
 
+    // The speaker refused the request as such (403), as speakers do while they serve nothing
+    // at all: it counts like one that gave no answer and may hold no subscription meanwhile.
+    bool forbidden() const { return httpStatus == 403; }
+
     const char* what() const noexcept override { return utf8.constData(); }
 
 private:

@@ -1,6 +1,7 @@
 // The household's rules where speakers misbehave or answers overtake each other: failed and
 // hung reads, refreshes and re-polls that overlap, changes that arrive while a poll is on its
 // way, speakers that restart or fall silent, and households beyond the topology limit.
+#include "household/HouseholdTexts.h"
 #include "household/SimulatedHousehold.h"
 #include "protocol/QtPrinters.h"
 #include "support/SimHouseholdFaults.h"
@@ -200,7 +201,6 @@ TEST_F(HouseholdFaults, SpeakersThatForgotTheirSubscriptionsAreSubscribedAgain) 
         {"forbidding for a while",
          [this] {
              sim::setForbidding(*simulator, host(2), true);
-             simulator->gena().forgetAll(host(2));
              test::run(household->refresh());
              sim::setForbidding(*simulator, host(2), false);
          }},
@@ -263,6 +263,90 @@ TEST_F(HouseholdFaults, ASpeakerAtANewAddressEndsWithOneSubscriptionPerService) 
             cancelled.append(request.header("SID"));
     EXPECT_EQ(cancelled, QList<QByteArray>{oldSid.toUtf8()});
     EXPECT_TRUE(test::waitUntil([&] { return household->events().healthy(); }));
+}
+
+// Speakers whose local control is switched off for a while answer every request with 403 and
+// drop their subscriptions. The refreshes of that time fail at every known host; the first one
+// after it subscribes every speaker again, and their events come as before. Speakers that give
+// no answer at all for a while are no different.
+TEST_F(HouseholdFaults, AHouseholdThatServedNothingForAWhileSendsItsEventsAgain) {
+    const struct {
+        const char* name;
+        std::function<void(bool)> outage;
+        QString shown; // the text of the third failed refresh
+    } cases[] = {
+        {"forbidding", [this](bool on) { sim::setForbidding(*simulator, {}, on); },
+         u"GetZoneGroupState failed (UPnP ?)"_s},
+        {"unreachable",
+         [this](bool on) {
+             for (int n = 1; n <= 3; ++n)
+                 simulator->setOffline(host(n), on);
+             if (on)
+                 simulator->gena().forgetAll();
+         },
+         HouseholdTexts::unreachable()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(simulated::household({u"Bad"_s, u"Flur"_s, u"Küche"_s}, {{1, 2}, {3}}), {}, true);
+        for (int n = 2; n <= 3; ++n)
+            probe().found(host(n)); // discovery reported every speaker
+        c.outage(true);
+        for (int i = 0; i < 3; ++i)
+            test::run(household->refresh());
+        EXPECT_EQ(household->error(), c.shown);
+        EXPECT_FALSE(household->events().healthy());
+
+        c.outage(false);
+        test::run(household->refresh());
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return simulator->gena().subscriptions().size() == 8 && household->events().healthy(); }));
+        simulator->gena().setVolume(host(3), 33);
+        EXPECT_TRUE(test::waitUntil([&] { return test::roomWithID(*household, uuid(3))->volume == 33; }, 3s));
+        settle();
+        household.reset();
+        simulator.reset();
+    }
+}
+
+// A 403 to any one request counts its host as not serving: the subscriptions of its speakers
+// no longer count, and they are made again once it answers.
+TEST_F(HouseholdFaults, A403ToAnyRequestCountsItsHostAsNotServing) {
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+    } cases[] = {
+        {"an operation",
+         [this] {
+             test::run(household->togglePlay(groupOf(uuid(1))));
+             EXPECT_EQ(household->error(), u"Play failed (UPnP ?)"_s);
+         }},
+        {"a group re-read after a new track",
+         [this] {
+             probe().handle({uuid(1), host(1), EventService::avTransport},
+                            {{u"CurrentTrackURI"_s, u"x-new"_s}});
+             Clock::advance(300ms);
+             ASSERT_TRUE(test::waitUntil([&] {
+                 return !simulator->requests(host(1), u"GetTransportInfo"_s).isEmpty() &&
+                        probe().rereading() == 0;
+             }));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(simulated::household({u"Bad"_s, u"Flur"_s}, {{1, 2}}), {}, true);
+        sim::setForbidding(*simulator, host(1), true);
+        c.ask();
+        EXPECT_FALSE(household->events().healthy());
+        sim::setForbidding(*simulator, host(1), false);
+        Clock::advance(1s); // the first try again
+        EXPECT_TRUE(test::waitUntil([&] {
+            return simulator->gena().subscriptions(host(1)).size() == 4 && household->events().healthy();
+        }));
+        settle();
+        household.reset();
+        simulator.reset();
+    }
 }
 
 // Beyond a household size the speakers refuse the topology as a control reply; the first

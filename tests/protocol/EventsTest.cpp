@@ -6,6 +6,7 @@
 #include "platform/SystemEvents.h"
 #include "support/Await.h"
 #include "support/SimGena.h"
+#include "support/SimHouseholdFaults.h"
 #include "support/SpeakerSimulator.h"
 #include "support/TestNet.h"
 
@@ -291,6 +292,58 @@ TEST_F(EventsTest, RefusedSubscribeIsLoggedAndTriedAgainLater) {
     Clock::advance(30s);
     ASSERT_TRUE(settled());
     EXPECT_EQ(events->active().size(), 4);
+}
+
+// A speaker that answers a SUBSCRIBE with 403 serves nothing and holds no subscription: none
+// of its others counts any more, and all of them are made again once it answers.
+TEST_F(EventsTest, ASpeakerThatForbidsOneSubscriptionKeepsNoneOfItsOthers) {
+    const struct {
+        const char* name;
+        std::function<void()> forbid; // a holds the room target of a group led by b, then leads its own
+    } cases[] = {
+        {"a new subscription",
+         [&] {
+             events->sync({group({b, a})});
+             ASSERT_TRUE(settled());
+             sim::setForbidding(*simulator, a, true);
+             events->sync({group({a}), group({b})});
+         }},
+        {"a renewal",
+         [&] {
+             gena().setGrant(a, GenaGrant{.timeout = "Second-1000"});
+             events->sync({group({b, a})});
+             ASSERT_TRUE(settled());
+             gena().setGrant(a, GenaGrant{});
+             events->sync({group({a}), group({b})});
+             ASSERT_TRUE(settled());
+             sim::setForbidding(*simulator, a, true);
+             Clock::advance(120s); // the room target's renewal is due, the others' not
+         }},
+    };
+    const auto heldAtA = [&] {
+        int held = 0;
+        for (auto it = events->active().cbegin(); it != events->active().cend(); ++it)
+            held += it.key().host == a ? 1 : 0;
+        return held;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events->sync({});
+        ASSERT_TRUE(settled());
+        sim::setForbidding(*simulator, a, false);
+        c.forbid();
+        ASSERT_TRUE(
+            test::waitUntil([&] { return events->inFlight().isEmpty() && events->cancelling() == 0; }));
+        EXPECT_EQ(heldAtA(), 0);
+        EXPECT_FALSE(events->healthy());
+
+        sim::setForbidding(*simulator, a, false);
+        Clock::advance(1s);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(heldAtA(), 3);
+        EXPECT_EQ(gena().subscriptions(a).size(), 3);
+        EXPECT_TRUE(test::waitUntil([&] { return events->healthy(); }));
+    }
 }
 
 TEST_F(EventsTest, RefusedCancellationIsIgnored) {

@@ -41,8 +41,9 @@ void setHung(SpeakerSimulator& simulator, const QString& host, bool hung) {
 }
 
 void setForbidding(SpeakerSimulator& simulator, const QString& host, bool forbidding) {
-    for (const QString& request : everyRequest)
-        simulator.setFault(host, request, forbidding ? Fault::httpStatus(403) : Fault{});
+    simulator.setFault(host, anyRequest, forbidding ? Fault::httpStatus(403) : Fault{});
+    if (forbidding)
+        simulator.gena().forgetAll(host);
 }
 
 void setRefusingSubscriptions(SpeakerSimulator& simulator, const QString& host, bool refusing) {

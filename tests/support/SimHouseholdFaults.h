@@ -15,8 +15,9 @@ void reboot(SpeakerSimulator& simulator, const QString& host);
 // answers; afterwards it answers again.
 void setHung(SpeakerSimulator& simulator, const QString& host, bool hung);
 
-// While `forbidding`, the speaker at `host` answers every control and GENA request with a
-// bare 403; afterwards it answers again.
+// While `forbidding`, the speaker at `host` (every speaker when empty) answers every request
+// with a bare 403 and holds no subscription, as speakers do whose local control is switched
+// off; afterwards it answers again.
 void setForbidding(SpeakerSimulator& simulator, const QString& host, bool forbidding);
 
 // While `refusing`, the speaker at `host` answers every SUBSCRIBE (new or renewal) with 403

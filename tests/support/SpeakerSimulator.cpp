@@ -181,7 +181,8 @@ QString xmlEscape(QString text) {
 }
 
 std::optional<Fault> SimCore::takeFault(const QString& host, const QString& action) {
-    for (const auto& key : {qMakePair(host, action), qMakePair(QString(), action)}) {
+    for (const auto& key : {qMakePair(host, action), qMakePair(QString(), action),
+                            qMakePair(host, anyRequest), qMakePair(QString(), anyRequest)}) {
         auto found = faults.find(key);
         if (found == faults.end())
             continue;

@@ -57,6 +57,9 @@ using MethodHandler = std::function<std::optional<HttpReply>(const SimRequest&, 
 // speaker `uuid` publishes through `service`'s events.
 using ChangeHook = std::function<void(const QString& uuid, Service service)>;
 
+// The action under which a fault hits every request a speaker gets.
+inline const QString anyRequest = QStringLiteral("*");
+
 // A household of fake speakers on loopback, each an HTTP/1.1 server on its own address at
 // port 1400, answering SOAP control actions and the device description like a real speaker.
 // The servers run on a thread of their own, so they keep answering while the main thread is
@@ -77,8 +80,9 @@ public:
     FakeSpeaker speaker(const QString& host) const;
     void update(const std::function<void(FakeHousehold&)>& change);
 
-    // Faults: for `action` (a SOAP action or a GET path) on `host`, or on every speaker when
-    // `host` is empty. A fault for a host outranks one for every speaker.
+    // Faults: for `action` (a SOAP action or a GET path, or `anyRequest`) on `host`, or on every
+    // speaker when `host` is empty. A fault for a host outranks one for every speaker, and one
+    // for an action outranks one for any request.
     void setFault(const QString& host, const QString& action, const Fault& fault);
     // Queues `fault` behind the faults already set for the same host and action: it takes
     // effect once those have hit their number of requests (each queued fault needs a count).
