@@ -54,6 +54,7 @@ Household::Household(SettingsStore& settings, SpeakerAccess access, QObject* par
             self->handle(target, fields);
     };
     connect(events_.get(), &Events::subscriptionsChanged, this, &Household::updateSubscriptionsHealthy);
+    connect(events_.get(), &Events::speakerMoved, this, &Household::followMove);
     if (settings_.boolValue(Keys::onboarded).value_or(false))
         startNetwork();
 }
@@ -219,6 +220,18 @@ void Household::found(const QString& host) {
     if (!schedule_.ask())
         return;
     Tasks::detach(refresh(), "refresh after a new host");
+}
+
+void Household::followMove(const QString& uuid, const QString& host) {
+    // Every event of the speaker tells of the move until the household has followed it.
+    const auto at = groups_.roomIndex(uuid);
+    if (!at || groups_.list().at(at->first).rooms.at(at->second).host == host || hosts_.value(0) == host)
+        return;
+    qCInfo(logHousehold) << "speaker" << uuid << "answers at" << host << "now";
+    hosts_.removeAll(host);
+    hosts_.prepend(host);
+    settings_.setTextList(Keys::knownHosts, hosts_);
+    refreshSoon();
 }
 
 QCoro::Task<Fields> Household::callWatched(Caller call, QPointer<Household> self, QString host,

@@ -307,6 +307,10 @@ private:
     // Start-up and discovery.
     void restore();
     void found(const QString& host);
+    // The speaker `uuid` answers at `host` now, as its events show: the host is asked first
+    // from now on, and the household is read again soon, so that it follows the speaker there
+    // even when no other known host answers.
+    void followMove(const QString& uuid, const QString& host);
     // Every request an operation sends goes through `call`; a host that answers 403 serves
     // nothing (see `notServing`).
     static QCoro::Task<Fields> callWatched(Caller call, QPointer<Household> self, QString host,
@@ -371,6 +375,9 @@ private:
     void handleGroupRendering(const QString& coordinator, const Fields& fields, Clock::Instant cutoff);
     void handleRoomRendering(const QString& roomID, const Fields& fields, Clock::Instant cutoff);
     void handleTopology(const Fields& fields);
+    // One full refresh 0.5 s from now, unless another such request comes meanwhile: a burst
+    // leads to one refresh, after the last of it.
+    void refreshSoon();
     // Takes a volume and mute from an event into `volume` and `muted`, each unless the user
     // changed it within the last 2 s; counts each value taken. True when one changed.
     bool takeVolumeAndMute(int& volume, bool& muted, const Fields& fields,

@@ -106,11 +106,14 @@ void Household::handleTopology(const Fields& fields) {
     if (topology == fields.cend() || (lastTopology_ && *lastTopology_ == *topology))
         return;
     lastTopology_ = *topology;
-    // A burst of topology changes leads to one refresh, after the last of them.
+    refreshSoon();
+}
+
+void Household::refreshSoon() {
     const quint64 ticket = schedule_.issue(RefreshSchedule::Wait::topology);
     Tasks::detach(refreshAfter(Delays::topologyEventRefresh,
                                [this, ticket] {
                                    return schedule_.isNewest(RefreshSchedule::Wait::topology, {}, ticket);
                                }),
-                  "refresh after topology events");
+                  "refresh after topology events or a move");
 }

@@ -712,6 +712,7 @@ void Events::received(const QString& path, const QString& remote, const std::opt
             return;
         qCInfo(logEvents, "NOTIFY of %s comes from %s now", qUtf8Printable(target->host),
                qUtf8Printable(remote));
+        emit speakerMoved(target->uuid, remote);
     }
     if (sid && !seen_.contains(*sid)) {
         seen_.insert(*sid);

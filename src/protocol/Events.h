@@ -120,6 +120,9 @@ public:
 signals:
     // A topology read of `readTopology` got its event (under its own path piece `token`).
     void topologyArrived(const QString& token);
+    // The speaker `uuid` sent an event from `host`, not from the address it is wanted at, under
+    // the SID of a subscription it holds: it answers at `host` now.
+    void speakerMoved(const QString& uuid, const QString& host);
 
 public:
     // Seam: the local address lookup (the real one is `localAddress`).

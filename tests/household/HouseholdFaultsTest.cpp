@@ -349,6 +349,29 @@ TEST_F(HouseholdFaults, A403ToAnyRequestCountsItsHostAsNotServing) {
     }
 }
 
+// The speaker the household reads the topology from takes another address and keeps its
+// subscriptions. Its events come from there under the SIDs the household knows, the topology
+// event with its new location among them: the household follows it there on its own.
+TEST_F(HouseholdFaults, TheHouseholdFollowsASpeakerThatTookANewAddress) {
+    start(simulated::household({u"Bad"_s, u"Flur"_s}, {{1, 2}}), {}, true);
+    sim::SimGena& gena = simulator->gena();
+    const QString moved = numbers.host(9);
+    simulator->moveSpeaker(host(1), moved);
+    gena.changeTopology([](sim::FakeHousehold&) {});
+    ASSERT_TRUE(test::waitUntil([&] { return gena.answeredNotifies() == gena.notifies().size(); }));
+    Clock::advance(500ms);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto room = test::roomWithID(*household, uuid(1));
+        return room && room->host == moved;
+    }));
+    household->setVolume(*test::roomWithID(*household, uuid(1)), 27);
+    EXPECT_TRUE(test::waitUntil([&] { return simulator->speaker(moved).room.volume == 27; }));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return household->events().inFlight().isEmpty() && household->events().cancelling() == 0 &&
+               gena.subscriptions(moved).size() == 4 && household->events().healthy();
+    }));
+}
+
 // Beyond a household size the speakers refuse the topology as a control reply; the first
 // event of a topology subscription carries the same document.
 TEST_F(HouseholdFaults, AHouseholdBeyondTheTopologyLimitIsReadFromTheTopologyEvent) {
