@@ -89,11 +89,14 @@ void AppDelegate::start() {
     createStatusItem();
     followPlayingState();
     createHotKey();
+    // The volume-key layer is there, and knows whether the keys are held, before any view is
+    // made: the onboarding takes that answer when it is made.
+    startMediaKeys();
     buildRootView();
+    followMediaKeys();
     installHealthCallbacks();
     createPanel();
     installEditingMonitor();
-    startMediaKeys();
     migrateOnboarding();
     scheduleFirstShow();
 }
@@ -351,10 +354,14 @@ void AppDelegate::startMediaKeys() {
     const auto reevaluate = [this] { mediaKeys_->reevaluate(); };
     connect(&household(), &Household::groupsChanged, this, reevaluate);
     connect(&household(), &Household::activeCoordinatorChanged, this, reevaluate);
+    mediaKeys_->start();
+}
+
+// The footer's key rows follow the keys and the hot key.
+void AppDelegate::followMediaKeys() {
     connect(mediaKeys_.get(), &MediaKeys::changed, footerSettings_.get(), &AppFooterSettings::notifyChanged);
     connect(hotKey_.get(), &HotKey::changed, footerSettings_.get(), &AppFooterSettings::notifyChanged);
     setKeyHooks();
-    mediaKeys_->start();
 }
 
 void AppDelegate::setKeyHooks() {

@@ -145,6 +145,7 @@ private:
     void createPanel();
     void installEditingMonitor();
     void startMediaKeys();
+    void followMediaKeys();
     void migrateOnboarding();
     void scheduleFirstShow();
 

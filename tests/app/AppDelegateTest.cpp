@@ -11,11 +11,14 @@
 #include "household/HouseholdKeys.h"
 #include "platform/LoginRegistration.h"
 #include "platform/ToolRunner.h"
+#include "support/AccessibleNames.h"
 #include "support/Await.h"
 #include "support/FakeClickMonitor.h"
+#include "support/FakeKeyGrabber.h"
 #include "support/HouseholdProbe.h"
 #include "support/TestNet.h"
 #include "ui/health/HealthWindow.h"
+#include "ui/kit/Ink.h"
 #include "ui/kit/LimitedScroll.h"
 #include "ui/kit/ManualAnimationDriver.h"
 #include "ui/kit/PanelState.h"
@@ -67,6 +70,8 @@ protected:
             settings->setTextList(HouseholdKeys::knownHosts, hosts);
         delegate = std::make_unique<AppDelegate>(*settings, login);
         delegate->useClickMonitor(&clicks);
+        if (grabber)
+            delegate->useKeyGrabber(grabber);
         delegate->start();
         // The health check would probe this machine's network with its tools, which may still
         // be running when a test ends; the delegate's own timing is what these tests look at.
@@ -79,6 +84,8 @@ protected:
     TempSettings settings;
     NoLogin login;
     test::FakeClickMonitor clicks;
+    test::FakeKeyGrabber keys;               // a display whose volume keys are free
+    test::FakeKeyGrabber* grabber = nullptr; // none: no display that grabs
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -114,6 +121,56 @@ TEST_F(Delegate, TheOnboardingSearchesOnceThePanelShowsAndFertigLeavesItForTheRo
     // The problem report states what the media keys say.
     ASSERT_TRUE(d.support().keysHeld);
     EXPECT_EQ(d.support().keysHeld(), std::optional<bool>(d.mediaKeys()->trusted()));
+}
+
+// Pixels of the system green that the trusted row is drawn in.
+int greenPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.green() > 150 && c.green() - c.red() > 80 && c.green() - c.blue() > 60;
+        }
+    return count;
+}
+
+// With the keys free, the volume-keys page says so from its first picture on: the delegate
+// makes the pages only once the volume-key layer knows the keys are held.
+TEST_F(Delegate, WithTheKeysFreeTheVolumeKeysPageShowsTheGreenRowFromItsFirstPicture) {
+    grabber = &keys;
+    ManualAnimationDriver driver;
+    driver.settle();
+    AppDelegate& d = make(false);
+    ASSERT_TRUE(d.mediaKeys()->trusted());
+    auto* pages = d.panel()->findChild<OnboardingView*>();
+    ASSERT_TRUE(pages);
+    pages->setPalette(Ink::palette(Scheme::Light));
+    Clock::advance(600ms);
+    ASSERT_TRUE(d.isOpen());
+    for (int page = 0; page < OnboardingView::lastPage; ++page)
+        pages->nextButton()->click();
+    const QString allow = L(u"Zugriff erlauben"_s);
+    const QString row = L(u"Lautstärketasten steuern Sonos"_s);
+    // Through the page's arrival, frame by frame, nothing asks for access.
+    for (int frame = 0; frame < 12; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_FALSE(pages->accessButton());
+        ASSERT_TRUE(pages->trustedRow());
+        EXPECT_FALSE(test::accessibleNames(pages).contains(allow));
+        Clock::advance(50ms);
+        driver.advance(50ms);
+        driver.settle();
+    }
+    EXPECT_TRUE(test::accessibleNames(pages).contains(row));
+    QImage image(pages->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Ink::palette(Scheme::Light).window().color());
+    pages->render(&image, {}, {}, QWidget::DrawChildren);
+    QDir().mkpath(QStringLiteral(TAMBER_ARTIFACTS_DIR "/onboarding"));
+    EXPECT_TRUE(image.save(QStringLiteral(TAMBER_ARTIFACTS_DIR "/onboarding/page-3-keys-free-at-start.png")));
+    const QRect text = pages->trustedRow()->rect().translated(pages->trustedRow()->mapTo(pages, QPoint()));
+    EXPECT_GT(greenPixels(image.copy(QRect(text.topLeft() * 2, text.size() * 2))), 40)
+        << "the row is drawn in green";
 }
 
 TEST_F(Delegate, OpeningWithinTheDelayLeavesTheDelayedShowWithoutEffect) {
