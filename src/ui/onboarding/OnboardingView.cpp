@@ -7,6 +7,7 @@
 #include "household/HouseholdKeys.h"
 #include "platform/MotionPreference.h"
 #include "platform/SettingsStore.h"
+#include "ui/kit/Blur.h"
 #include "ui/kit/BlurFade.h"
 #include "ui/kit/BundleIcon.h"
 #include "ui/kit/Hoverable.h"
@@ -14,11 +15,14 @@
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/PressableButton.h"
+#include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/onboarding/OnboardingStage.h"
 #include "ui/onboarding/OnboardingStart.h"
 #include "ui/onboarding/PageDots.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -88,6 +92,48 @@ private:
     QVariantAnimation* animation_ = nullptr;
     double value_ = 1;
     double target_ = 1;
+};
+
+// A part of the page that arrives and leaves with the blur-fade: the text block, the access
+// button's and the trusted row's frames. Assistive tools see it only while it is drawn at least
+// half there, so that what they name follows the picture: the part that arrives is named once
+// it shows more than the one that leaves.
+class Fading : public QWidget {
+public:
+    explicit Fading(QWidget* parent) : QWidget(parent) {
+        static const bool installed = [] {
+            QAccessible::installFactory(&Fading::accessible);
+            return true;
+        }();
+        Q_UNUSED(installed);
+    }
+    bool faint() const {
+        const auto* effect = qobject_cast<const BlurFade*>(graphicsEffect());
+        return effect && effect->progress() < 0.5;
+    }
+
+private:
+    class Accessible : public QAccessibleWidget {
+    public:
+        explicit Accessible(Fading* part) : QAccessibleWidget(part, QAccessible::Grouping) {}
+        QAccessible::State state() const override {
+            QAccessible::State state = QAccessibleWidget::state();
+            state.invisible = state.invisible || part()->faint();
+            return state;
+        }
+        int childCount() const override { return part()->faint() ? 0 : QAccessibleWidget::childCount(); }
+        QAccessibleInterface* child(int index) const override {
+            return part()->faint() ? nullptr : QAccessibleWidget::child(index);
+        }
+
+    private:
+        const Fading* part() const { return static_cast<const Fading*>(widget()); }
+    };
+    static QAccessibleInterface* accessible(const QString&, QObject* object) {
+        if (auto* part = dynamic_cast<Fading*>(object))
+            return new Accessible(part);
+        return nullptr;
+    }
 };
 
 // A link-style text button (caption size, the link colour).
@@ -205,7 +251,7 @@ private:
 };
 
 // The next button: a dark circle with the right arrow, which blurs and shrinks into a
-// checkmark on the last page.
+// checkmark on the last page, on the bottom bar's curve.
 class OnboardingView::NextButton : public PressableButton {
 public:
     explicit NextButton(QWidget* parent) : PressableButton(parent) {
@@ -214,7 +260,7 @@ public:
     }
     void setDone(bool done, bool animated) {
         setAccessibleName(done ? L(QStringLiteral("Fertig")) : L(QStringLiteral("Weiter")));
-        Motion::animate(this, animation_, done_, done ? 1 : 0, animated ? pageChange : 0ms,
+        Motion::animate(this, animation_, done_, done ? 1 : 0, animated ? barChange : 0ms,
                         Motion::panelCurve(), [this](double v) {
                             done_ = v;
                             update();
@@ -234,18 +280,41 @@ protected:
         painter.setBrush(Ink::primary(scheme, 0.92));
         painter.drawEllipse(rect);
         const QColor ink = Ink::textBackground(this);
-        const auto glyph = [&](const QString& name, double shown) {
-            if (shown <= 0)
-                return;
-            const double side = 14 * (0.8 + 0.2 * shown);
-            painter.save();
-            painter.setOpacity(painter.opacity() * shown);
-            BundleIcon::paint(
-                painter, QRectF(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), name, ink);
+        paintGlyph(painter, rect.center(), QStringLiteral("ci-arrow-right"), 1 - done_, ink);
+        paintGlyph(painter, rect.center(), QStringLiteral("ci-checkmark"), done_, ink);
+    }
+
+private:
+    // One icon at `shown` of its blur-fade (opacity, blur 4 · (1 − shown)) and its scale from 0.8.
+    static void paintGlyph(QPainter& painter, const QPointF& centre, const QString& name, double shown,
+                           const QColor& ink) {
+        if (shown <= 0)
+            return;
+        const double side = 14 * (0.8 + 0.2 * shown);
+        const QRectF glyph(centre - QPointF(side / 2, side / 2), QSizeF(side, side));
+        const double blur = BlurFade::blurAt(shown);
+        painter.save();
+        painter.setOpacity(painter.opacity() * BlurFade::opacityAt(shown));
+        if (blur < 0.05) {
+            BundleIcon::paint(painter, glyph, name, ink);
             painter.restore();
-        };
-        glyph(QStringLiteral("ci-arrow-right"), 1 - done_);
-        glyph(QStringLiteral("ci-checkmark"), done_);
+            return;
+        }
+        const double ratio = Symbols::targetRatio(painter);
+        const double room = std::ceil(3 * blur);
+        const QRectF area = glyph.adjusted(-room, -room, room, room);
+        QImage layer((area.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(ratio);
+        layer.fill(Qt::transparent);
+        {
+            QPainter inner(&layer);
+            inner.setRenderHint(QPainter::Antialiasing);
+            inner.translate(-area.topLeft());
+            BundleIcon::paint(inner, glyph, name, ink);
+        }
+        const QImage soft = Blur::gaussian(layer, blur * ratio);
+        painter.drawImage(area, soft, QRectF(soft.rect()));
+        painter.restore();
     }
 
 private:
@@ -254,9 +323,9 @@ private:
 };
 
 // The text block of one page: title, subtitle and the page's permission controls.
-class OnboardingView::Block : public QWidget {
+class OnboardingView::Block : public Fading {
 public:
-    Block(int page, QWidget* parent) : QWidget(parent), page_(page) {
+    Block(int page, QWidget* parent) : Fading(parent), page_(page) {
         auto* stack = new QVBoxLayout(this);
         stack->setContentsMargins(8, 0, 8, 0);
         stack->setSpacing(4);
@@ -306,7 +375,8 @@ public:
     QPointer<QAbstractButton> link;
     Fader* linkFade = nullptr;
     // Page 3.
-    QPointer<QWidget> access; // the place of the button or the row
+    QPointer<QWidget> accessPlace; // where the button and the row stand, one over the other
+    QPointer<QWidget> access;      // the button's or the row's own frame
     QPointer<QAbstractButton> button;
     QPointer<QWidget> trusted;
 
@@ -554,13 +624,19 @@ void OnboardingView::updateNetworkHint(Block& block, bool animated) {
     }
 }
 
-// Page 3: the green row while the keys are held, else the access button; one blurs into the
-// other.
+// Page 3: the green row while the keys are held, else the access button. Both stand in one
+// place; on a change the one leaving blurs away while the other blurs in.
 void OnboardingView::updateAccessStep(Block& block, bool animated) {
     const bool wantRow = trusted_;
     if (block.access && (wantRow == bool(block.trusted)))
         return;
-    auto* fresh = new QWidget(&block);
+    if (!block.accessPlace) {
+        block.accessPlace = new QWidget(&block);
+        auto* grid = new QGridLayout(block.accessPlace);
+        grid->setContentsMargins(0, 0, 0, 0);
+        block.column()->addWidget(block.accessPlace);
+    }
+    auto* fresh = new Fading(block.accessPlace);
     auto* layout = new QHBoxLayout(fresh);
     layout->setContentsMargins(0, 4, 0, 0);
     if (wantRow) {
@@ -575,13 +651,16 @@ void OnboardingView::updateAccessStep(Block& block, bool animated) {
         block.button = button;
         block.trusted = nullptr;
     }
+    auto* grid = static_cast<QGridLayout*>(block.accessPlace->layout());
     if (QPointer<QWidget> leaving = block.access) {
-        block.column()->removeWidget(leaving);
-        leaving->hide();
-        leaving->deleteLater();
+        if (animated)
+            BlurFade::remove(
+                leaving, 0, barChange, [leaving] { delete leaving; }, Motion::panelCurve());
+        else
+            delete leaving;
     }
     block.access = fresh;
-    block.column()->addWidget(fresh);
+    grid->addWidget(fresh, 0, 0, Qt::AlignTop);
     fresh->show();
     block.applyScheme();
     if (animated)

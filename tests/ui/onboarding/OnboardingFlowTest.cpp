@@ -6,6 +6,7 @@
 #include "core/Texts.h"
 #include "household/HouseholdKeys.h"
 #include "platform/MotionPreference.h"
+#include "support/AccessibleNames.h"
 #include "support/HouseholdProbe.h"
 #include "support/ManualTime.h"
 #include "ui/kit/Ink.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
@@ -389,6 +391,126 @@ TEST_F(Flow, AccessAsksFirstThenOpensTheSettingsAndTheRowFollowsWithinASecond) {
     EXPECT_TRUE(v.trustedRow()) << "once held, the row stays";
 }
 
+// A widget drawn alone at ratio 2 on a transparent ground.
+QImage picture(QWidget* widget) {
+    QImage image(widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// How far the darkest pixel of `area` (points) lies below the light ground, by its brightest
+// channel: grey and black ink count, the green of the trusted row hardly does.
+int darkness(const QImage& image, const QRect& area, const QColor& ground) {
+    int darkest = 255;
+    const QRect pixels = QRect(area.topLeft() * 2, area.size() * 2).intersected(image.rect());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            darkest = std::min(darkest, std::max({c.red(), c.green(), c.blue()}));
+        }
+    const QColor g = ground;
+    return std::max(0, std::max({g.red(), g.green(), g.blue()}) - darkest);
+}
+
+// Pixels of the system green that the trusted row is drawn in.
+int greenPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    const QRect pixels = QRect(area.topLeft() * 2, area.size() * 2).intersected(image.rect());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.green() > 150 && c.green() - c.red() > 80 && c.green() - c.blue() > 60;
+        }
+    return count;
+}
+
+// When the keys come free on page 3, the button blurs away while the green row blurs in where
+// it stood, and assistive tools name whichever of the two the picture shows more of.
+TEST_F(Flow, TheButtonBlursIntoTheRowAndToolsNameWhatIsDrawn) {
+    focus.setOnboardingPage(3);
+    OnboardingView& v = make();
+    const QColor ground = v.palette().window().color();
+    const auto draw = [&] {
+        QImage image(v.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(ground);
+        v.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    QPointer<QAbstractButton> button = v.accessButton();
+    ASSERT_TRUE(button);
+    const QRect pill(button->mapTo(&v, QPoint()), button->size());
+    // The pill's round left end, clear of its text.
+    const QRect end(pill.left() + 4, pill.center().y() - 2, 4, 4);
+    const int full = darkness(draw(), end, ground);
+    ASSERT_GT(full, 150);
+    const QString allow = L(u"Zugriff erlauben"_s);
+    const QString row = L(u"Lautstärketasten steuern Sonos"_s);
+    EXPECT_TRUE(test::accessibleNames(&v).contains(allow));
+
+    keys = true;
+    for (int waited = 0; !v.trusted() && waited < 1200; waited += 5)
+        time.advance(5ms);
+    ASSERT_TRUE(v.trusted());
+    ASSERT_TRUE(button) << "the button leaves with its blur-fade";
+    bool both = false;
+    for (int frame = 0; frame < 40; ++frame) {
+        SCOPED_TRACE(frame);
+        const QImage image = draw();
+        const double shown = double(darkness(image, end, ground)) / full;
+        const QStringList names = test::accessibleNames(&v);
+        both = both || (shown > 0.2 && shown < 0.8 && greenPixels(image, pill.adjusted(-40, -4, 40, 4)) > 0);
+        if (shown > 0.6) {
+            EXPECT_TRUE(names.contains(allow));
+            EXPECT_FALSE(names.contains(row));
+        } else if (shown < 0.4) {
+            EXPECT_TRUE(names.contains(row));
+            EXPECT_FALSE(names.contains(allow));
+        }
+        time.advance(10ms);
+    }
+    EXPECT_TRUE(both) << "midway both are drawn, one fading into the other";
+    EXPECT_FALSE(button) << "gone once its fade ended";
+    const QImage image = draw();
+    EXPECT_LT(darkness(image, end, ground), full / 4);
+    EXPECT_GT(greenPixels(image, pill.adjusted(-40, -4, 40, 4)), 40);
+}
+
+// From page 2 to 3 the next button's arrow blurs and shrinks into the checkmark, done when the
+// bottom bar's change is.
+TEST_F(Flow, TheNextArrowBlursIntoTheCheckmarkWithTheBar) {
+    const auto light = [](const QImage& image, bool outsideIcon) {
+        // Icon ink (the light text-background colour) on the dark circle, outside the icon's
+        // 14-point box (where only a blur spreads it, faintly) or in it.
+        int count = 0;
+        const QRect box(QPoint(8, 8) * 2, QSize(14, 14) * 2);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (box.contains(x, y) != outsideIcon)
+                    count += image.pixelColor(x, y).lightness() > (outsideIcon ? 4 : 40);
+        return count;
+    };
+    focus.setOnboardingPage(2);
+    OnboardingView& v = make();
+    const QImage arrow = picture(v.nextButton());
+    ASSERT_EQ(v.nextButton()->size(), QSize(30, 30));
+    EXPECT_EQ(light(arrow, true), 0);
+    EXPECT_GT(light(arrow, false), 20);
+    focus.setOnboardingPage(3);
+    time.advance(35ms);
+    const QImage midway = picture(v.nextButton());
+    EXPECT_NE(midway, arrow);
+    EXPECT_GT(light(midway, true), 10) << "blurred, the icons' ink spreads beyond their box";
+    time.advance(290ms);
+    const QImage end = picture(v.nextButton());
+    EXPECT_EQ(end, picture(make().nextButton())) << "the checkmark at rest after 0.3 s";
+    EXPECT_NE(end, arrow);
+    EXPECT_NE(end, midway);
+    EXPECT_EQ(light(end, true), 0);
+}
+
 TEST_F(Flow, AssistiveToolsReadTitlesTextsDotsAndButtons) {
     OnboardingView& v = make();
     EXPECT_EQ(v.titleLabel()->accessibleName(), L(u"Speaker finden"_s));
@@ -463,12 +585,29 @@ TEST_F(Flow, TheBarKeptBetweenRepaintsLooksAsItsStateIsDrawnAfresh) {
     EXPECT_EQ(bar(make(Scheme::Dark)), darkened);
 }
 
-// Every page in both schemes inside the panel's tile, on a desktop-like ground.
+// The strongest ink in `area` (points) of a picture at ratio 2: its lightest pixel in the dark
+// scheme, its darkest in the light one, as a lightness 0 … 255.
+int strongestInk(const QImage& image, const QRect& area, Scheme scheme) {
+    int best = scheme == Scheme::Dark ? 0 : 255;
+    const QRect pixels = QRect(area.topLeft() * 2, area.size() * 2).intersected(image.rect());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const int l = image.pixelColor(x, y).lightness();
+            best = scheme == Scheme::Dark ? std::max(best, l) : std::min(best, l);
+        }
+    return best;
+}
+
+// Every page in both schemes inside the panel's tile, on a desktop-like ground: the texts in the
+// scheme's ink (light on the dark pages), the mark where the page puts it, and on the last page
+// the button, then the green row.
 TEST_F(Flow, DrawsEveryPageInBothSchemes) {
     const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR) + u"/onboarding"_s;
     QDir().mkpath(folder);
     for (const Scheme scheme : {Scheme::Light, Scheme::Dark}) {
+        const bool dark = scheme == Scheme::Dark;
         for (int page = 0; page <= 3; ++page) {
+            SCOPED_TRACE(testing::Message() << "page " << page << (dark ? " dark" : " light"));
             focus.setOnboardingPage(page);
             keys = false;
             household = std::make_unique<Household>(*settings, QList<SpeakerGroup>{}, models);
@@ -488,18 +627,35 @@ TEST_F(Flow, DrawsEveryPageInBothSchemes) {
             tile.setFixedWidth(344);
             tile.show();
             time.advance(1s);
+            const auto in = [&](QWidget* part) { return QRect(part->mapTo(&tile, QPoint()), part->size()); };
             const auto draw = [&](const QString& name) {
                 tile.layout()->activate();
                 tile.resize(344, tile.sizeHint().height());
                 const double ratio = 2;
                 QImage image(tile.size() * ratio, QImage::Format_ARGB32_Premultiplied);
                 image.setDevicePixelRatio(ratio);
-                image.fill(scheme == Scheme::Dark ? QColor(40, 44, 52) : QColor(236, 238, 242));
+                image.fill(dark ? QColor(40, 44, 52) : QColor(236, 238, 242));
                 tile.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-                EXPECT_TRUE(image.save(folder + u'/' + name + (scheme == Scheme::Dark ? u"-dark"_s : u""_s) +
-                                       u".png"_s));
+                EXPECT_TRUE(image.save(folder + u'/' + name + (dark ? u"-dark"_s : u""_s) + u".png"_s));
+                // The title and the subtitle stand out from the tile: light on dark, dark on light.
+                const int title = strongestInk(image, in(onboarding->titleLabel()), scheme);
+                const int subtitle = strongestInk(image, in(onboarding->subtitleLabel()), scheme);
+                EXPECT_TRUE(dark ? title > 200 : title < 60) << title;
+                EXPECT_TRUE(dark ? subtitle > 160 : subtitle < 100) << subtitle;
+                // The mark in the page's ink where the page puts it (its fill on the last page),
+                // clear of its light middle dot.
+                OnboardingStage* stage = onboarding->stage();
+                const QSizeF size(stage->size());
+                const QPointF origin(stage->mapTo(&tile, QPoint()));
+                const QPointF mark = page == 3 ? QPointF(size.width() / 2 - 112 + 6, size.height() / 2)
+                                               : OnboardingStage::markCentre(page, size) +
+                                                     QPointF(0, OnboardingStage::markSide(page) * 0.3);
+                const int ink =
+                    strongestInk(image, QRect((origin + mark).toPoint() - QPoint(1, 1), QSize(2, 2)), scheme);
+                EXPECT_TRUE(dark ? ink > 190 : ink < 70) << "mark " << ink;
+                return image;
             };
-            draw(u"page-%1"_s.arg(page));
+            const QImage first = draw(u"page-%1"_s.arg(page));
             if (page == 0) {
                 time.advance(OnboardingStart::firewallDelay + OnboardingStart::patience);
                 draw(u"page-0-nothing-found"_s);
@@ -510,9 +666,17 @@ TEST_F(Flow, DrawsEveryPageInBothSchemes) {
                 draw(u"page-%1-later"_s.arg(page));
             }
             if (page == 3) {
+                ASSERT_TRUE(onboarding->accessButton());
+                const QRect pill = in(onboarding->accessButton());
+                const int face =
+                    strongestInk(first, QRect(pill.left() + 4, pill.center().y() - 1, 3, 2), scheme);
+                EXPECT_TRUE(dark ? face > 190 : face < 60) << "the pill in the primary ink " << face;
                 keys = true;
                 time.advance(1500ms);
-                draw(u"page-3-keys-held"_s);
+                const QImage held = draw(u"page-3-keys-held"_s);
+                ASSERT_TRUE(onboarding->trustedRow());
+                EXPECT_GT(greenPixels(held, in(onboarding->trustedRow())), 40);
+                EXPECT_EQ(greenPixels(first, in(onboarding->trustedRow()).united(pill)), 0);
             }
             delete onboarding;
         }
