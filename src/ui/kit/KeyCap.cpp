@@ -23,7 +23,28 @@ QFont faceFont() {
 }
 } // namespace
 
-KeyCap::KeyCap(QWidget* parent) : QWidget(parent) {
+KeyCapLight::KeyCapLight(QObject* owner, std::function<void()> changed)
+    : owner_(owner), changed_(std::move(changed)) {}
+
+KeyCapLight::~KeyCapLight() {
+    delete animation_;
+}
+
+void KeyCapLight::setOn(bool on) {
+    if (on == on_)
+        return;
+    on_ = on;
+    Motion::animate(owner_, animation_, fill_, on ? litFill : restFill, Motion::keyCap, Motion::panelCurve(),
+                    [this](double v) {
+                        fill_ = v;
+                        if (changed_)
+                            changed_();
+                    });
+    if (changed_)
+        changed_(); // the face's opacity changes at once
+}
+
+KeyCap::KeyCap(QWidget* parent) : QWidget(parent), light_(this, [this] { update(); }) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -56,15 +77,7 @@ void KeyCap::setFaceWidth(std::optional<double> width) {
 }
 
 void KeyCap::setHighlighted(bool highlighted) {
-    if (highlighted == highlighted_)
-        return;
-    highlighted_ = highlighted;
-    Motion::animate(this, animation_, fill_, highlighted ? 0.18 : 0.10, Motion::keyCap, Motion::panelCurve(),
-                    [this](double v) {
-                        fill_ = v;
-                        update();
-                    });
-    update(); // the face's opacity changes at once
+    light_.setOn(highlighted);
 }
 
 double KeyCap::textWidth() const {
@@ -118,7 +131,7 @@ void KeyCap::paintEvent(QPaintEvent*) {
     const QRectF box(rect());
     QPainterPath shape;
     shape.addRoundedRect(box, 5, 5);
-    painter.fillPath(shape, Ink::primary(scheme, fill_));
+    painter.fillPath(shape, Ink::primary(scheme, light_.fill()));
     const QColor ink = Ink::primary(scheme, faceOpacity());
     const QRectF face = box.adjusted(padX, padY, -padX, -padY);
     painter.save();

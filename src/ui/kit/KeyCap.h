@@ -5,10 +5,38 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QPainter;
 class QVariantAnimation;
+
+// How lit a key cap is drawn: its fill moves between 0.10 and 0.18 over 0.15 s on the panel
+// curve; its face's opacity (1.0 lit, 0.8 not) switches at once. KeyCap draws with one; a view
+// that draws caps by hand keeps one per cap, so its caps light up as KeyCap's do.
+class KeyCapLight {
+public:
+    static constexpr double restFill = 0.10;
+    static constexpr double litFill = 0.18;
+
+    // `owner` runs the animation; `changed` is called with every new fill.
+    KeyCapLight(QObject* owner, std::function<void()> changed);
+    KeyCapLight(const KeyCapLight&) = delete;
+    KeyCapLight& operator=(const KeyCapLight&) = delete;
+    ~KeyCapLight();
+
+    bool on() const { return on_; }
+    void setOn(bool on);
+    double fill() const { return fill_; }
+    double face() const { return on_ ? 1.0 : 0.8; }
+
+private:
+    QObject* owner_;
+    std::function<void()> changed_;
+    bool on_ = false;
+    double fill_ = restFill;
+    QVariantAnimation* animation_ = nullptr;
+};
 
 // A drawn key cap: a text ("A", "esc", "1–9") or a row of symbols ("command" and
 // "arrow.left.arrow.right", 2 points apart) in the 10-point semibold face, on a 5-point rounded
@@ -30,10 +58,10 @@ public:
     void setFaceWidth(std::optional<double> width);
     // How wide the face is drawn without a fixed width.
     double naturalFaceWidth() const { return faceSize().width(); }
-    bool highlighted() const { return highlighted_; }
+    bool highlighted() const { return light_.on(); }
     void setHighlighted(bool highlighted);
-    double fillOpacity() const { return fill_; }
-    double faceOpacity() const { return highlighted_ ? 1.0 : 0.8; }
+    double fillOpacity() const { return light_.fill(); }
+    double faceOpacity() const { return light_.face(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -54,7 +82,5 @@ private:
     QString text_;
     QStringList symbols_;
     std::optional<double> width_;
-    bool highlighted_ = false;
-    double fill_ = 0.10;
-    QVariantAnimation* animation_ = nullptr;
+    KeyCapLight light_;
 };

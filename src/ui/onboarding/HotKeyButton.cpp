@@ -8,9 +8,6 @@
 #include <QPainter>
 
 namespace {
-constexpr double restFill = 0.10;
-constexpr double litFill = 0.18;
-constexpr double restFace = 0.8;
 constexpr double pressShrink = 0.06;
 
 QString recordingText() {
@@ -27,9 +24,14 @@ HotKeyButton::HotKeyButton(QWidget* parent) : PressableButton(parent) {
     options.rest = InkLevel::Primary;
     setHover(options);
     setAccessibleDescription(*options.tooltip);
-    connect(hover(), &Hoverable::hoverChanged, this, [this] { update(); });
+    connect(hover(), &Hoverable::hoverChanged, this, [this] {
+        light();
+        update();
+    });
     refresh();
 }
+
+HotKeyButton::~HotKeyButton() = default;
 
 QFont HotKeyButton::capFont() {
     return Type::system(12, QFont::DemiBold);
@@ -59,10 +61,20 @@ void HotKeyButton::setDowns(const QList<double>& downs) {
     if (downs == downs_)
         return;
     downs_ = downs;
+    light();
     update();
 }
 
+void HotKeyButton::light() {
+    for (size_t i = 0; i < lights_.size(); ++i)
+        lights_[i]->setOn(capHighlighted(int(i)));
+}
+
 void HotKeyButton::refresh() {
+    lights_.clear();
+    for (qsizetype i = 0; i < keys_.size(); ++i)
+        lights_.push_back(std::make_unique<KeyCapLight>(this, [this] { update(); }));
+    light();
     setAccessibleName(recording_ ? recordingText() : keys_.join(QLatin1Char('+')));
     setContentSize(contentSize());
     updateGeometry();
@@ -79,6 +91,11 @@ double HotKeyButton::down(int index) const {
 
 bool HotKeyButton::capHighlighted(int index) const {
     return down(index) > 0.5 || hovering();
+}
+
+double HotKeyButton::capFill(int index) const {
+    return index >= 0 && size_t(index) < lights_.size() ? lights_[size_t(index)]->fill()
+                                                        : KeyCapLight::restFill;
 }
 
 QSizeF HotKeyButton::contentSize() const {
@@ -99,7 +116,7 @@ QSizeF HotKeyButton::contentSize() const {
 void HotKeyButton::paintContent(QPainter& painter, const QRectF& rect) {
     const Scheme scheme = Ink::scheme(this);
     if (recording_) {
-        KeyCap::paintText(painter, rect, recordingText(), capFont(), litFill, 1.0, scheme);
+        KeyCap::paintText(painter, rect, recordingText(), capFont(), KeyCapLight::litFill, 1.0, scheme);
         return;
     }
     double x = rect.left();
@@ -107,14 +124,13 @@ void HotKeyButton::paintContent(QPainter& painter, const QRectF& rect) {
         const QString& key = keys_.at(i);
         const QSizeF size = KeyCap::sizeFor(key, capFont(), capWidth(key));
         const QRectF box(QPointF(x, rect.center().y() - size.height() / 2), size);
-        const bool lit = capHighlighted(i);
+        const KeyCapLight& light = *lights_[size_t(i)];
         painter.save();
         const double scale = 1 - pressShrink * down(i);
         painter.translate(box.center());
         painter.scale(scale, scale);
         painter.translate(-box.center());
-        KeyCap::paintText(painter, box, key, capFont(), lit ? litFill : restFill, lit ? 1.0 : restFace,
-                          scheme);
+        KeyCap::paintText(painter, box, key, capFont(), light.fill(), light.face(), scheme);
         painter.restore();
         x += size.width() + spacing;
     }

@@ -5,7 +5,11 @@
 #include <QList>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <vector>
+
+class KeyCapLight;
 
 // The hot-key button of the hot-key page: the shortcut as a row of key caps, pressed in step with
 // the shortcut story, or one "Taste drücken …" cap while a new shortcut is being recorded. A
@@ -20,6 +24,7 @@ public:
     static constexpr double narrowCap = 14;
 
     explicit HotKeyButton(QWidget* parent = nullptr);
+    ~HotKeyButton() override;
 
     void setKeys(const QStringList& keys);
     const QStringList& keys() const { return keys_; }
@@ -29,8 +34,10 @@ public:
     void setDowns(const QList<double>& downs);
 
     bool hovering() const;
-    // A cap is lit while it is more than half pressed or the pointer is over the button.
+    // A cap is lit while it is more than half pressed or the pointer is over the button; its
+    // fill follows as a kit key cap's does.
     bool capHighlighted(int index) const;
+    double capFill(int index) const;
     // Face width of a cap: 14 for a text of fewer than two characters, else its own.
     static std::optional<double> capWidth(const QString& key);
     static QFont capFont();
@@ -42,9 +49,11 @@ protected:
 
 private:
     void refresh();
+    void light();
     double down(int index) const;
 
     QStringList keys_;
+    std::vector<std::unique_ptr<KeyCapLight>> lights_;
     QList<double> downs_;
     bool recording_ = false;
 };
