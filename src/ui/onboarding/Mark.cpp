@@ -1,5 +1,6 @@
 #include "ui/onboarding/Mark.h"
 
+#include "ui/onboarding/MorphPillow.h"
 #include "ui/onboarding/Pillow.h"
 
 #include <QPainter>
@@ -25,7 +26,7 @@ void Mark::paintBody(QPainter& painter, const QRectF& r, Scheme scheme) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Ink::primary(scheme, 0.9 + 0.02 * morph));
-    painter.drawPath(Pillow::morphed(r, morph));
+    painter.drawPath(MorphPillow{morph}.path(r));
     painter.restore();
 }
 

@@ -180,7 +180,7 @@ struct OnboardingStage::Frame {
 };
 
 OnboardingStage::OnboardingStage(QWidget* parent)
-    : QWidget(parent), sources_(OrbitSources::installed()), button_(new HotKeyButton(this)),
+    : QWidget(parent), sources_(RotatingSource::installed()), button_(new HotKeyButton(this)),
       buttonFade_(new BlurFade(0, button_)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -362,7 +362,7 @@ void OnboardingStage::setShortcut(const QString& label, bool recording) {
     updateBeat();
 }
 
-void OnboardingStage::setSources(const QList<OrbitSource>& sources) {
+void OnboardingStage::setSources(const QList<RotatingSource::Source>& sources) {
     sources_ = sources;
     icons_.clear();
     update();
@@ -485,8 +485,9 @@ void OnboardingStage::paintEvent(QPaintEvent*) {
     paintHotKeyGroup(painter, f);
     paintOrbit(painter, f, false);
     paintVolume(painter, f);
-    paintMark(painter, f);
+    // The note travels to the mark under it; the apps in front of the orbit pass over it.
     paintNote(painter, f);
+    paintMark(painter, f);
     paintOrbit(painter, f, true);
     paintNumber(painter, f);
     paintBottomRow(painter, f);
@@ -533,9 +534,10 @@ void OnboardingStage::paintRipples(QPainter& painter, const Frame& f) {
         dotRatio_ = ratio;
         dotInk_ = ink;
     }
-    // The ripples grow from the mark of the discovery page, wherever the mark is moving to.
-    const QPointF centre = f.layout.markCentre;
-    const double side = markSide(0);
+    // The ripples are drawn for the page shown now: around the middle of the stage at the
+    // height of that page's mark, from that mark's size, while they fade out of a page change.
+    const QPointF centre(f.size.width() / 2, markCentre(page_, f.size).y());
+    const double side = markSide(page_);
     const QRectF source(dot_.rect());
     fragments_.clear();
     for (int i = 0; i < Ripples::count; ++i) {
@@ -608,7 +610,7 @@ void OnboardingStage::paintChips(QPainter& painter, const Frame& f) {
         }
         const QImage& image = chipImage(item.label, symbol, f.scheme, ratio);
         const QSizeF size = image.deviceIndependentSize();
-        const QPointF centre = chipCentre(i, f.size, f.layout.markCentre.y());
+        const QPointF centre = chipCentre(i, f.size, markCentre(page_, f.size).y());
         const double scale = 0.5 + 0.5 * p;
         const double blur = 3 * std::max(0.0, 1 - p);
         painter.save();
@@ -844,20 +846,19 @@ void OnboardingStage::paintBottomRow(QPainter& painter, const Frame& f) const {
 // take turns every 2.2 s, the new one rising from below as the old one leaves upward.
 void OnboardingStage::paintSource(QPainter& painter, const Frame& f) const {
     const bool apps = !sources_.isEmpty();
-    const QList<OrbitSource>& list = apps ? sources_ : OrbitSources::fallback();
+    const QList<RotatingSource::Source>& list = apps ? sources_ : RotatingSource::fallback();
     const int n = int(list.size());
     const QFont font = captionMedium();
     const QFontMetricsF metrics(font);
     const double iconWidth = apps ? 14 : 12;
     double widest = 0;
-    for (const OrbitSource& s : list)
+    for (const RotatingSource::Source& s : list)
         widest = std::max(widest, iconWidth + 5 + std::ceil(metrics.horizontalAdvance(s.name)));
     const double lineHeight = std::max(14.0, std::ceil(metrics.height()));
     const QSizeF size(widest + 20, lineHeight + 8);
     const QPointF centre(f.size.width() / 2, f.size.height() - 14);
     const QRectF box(centre - QPointF(size.width(), size.height()) / 2, size);
-    const SourceOrbit orbit{f.t, n, reduce_};
-    const int index = reduce_ ? 0 : orbit.active();
+    const int index = RotatingSource::index(f.t, n, reduce_);
     const double since = std::fmod(f.t, SourceOrbit::period);
     static const QEasingCurve curve = StageClock::stageCurve();
     // Render mode draws the label at rest, as it draws every other change.
@@ -866,7 +867,7 @@ void OnboardingStage::paintSource(QPainter& painter, const Frame& f) const {
     const QColor ink = Ink::color(InkLevel::Primary, f.scheme);
     const double ratio = Symbols::targetRatio(painter);
     const auto label = [&](int at) -> const QImage& {
-        const OrbitSource& s = list.at(at);
+        const RotatingSource::Source& s = list.at(at);
         const QSizeF line(iconWidth + 5 + std::ceil(metrics.horizontalAdvance(s.name)), lineHeight);
         const QString key = QStringLiteral("source") + QChar(0) + s.name + QChar(0) + s.bundleIcon +
                             QString::number(s.icon.cacheKey()) + QChar(0) + QString::number(int(f.scheme));

@@ -4,7 +4,7 @@
 #include "ui/kit/FrameBeat.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/LayerCache.h"
-#include "ui/onboarding/OrbitSources.h"
+#include "ui/onboarding/RotatingSource.h"
 
 #include <QHash>
 #include <QImage>
@@ -59,7 +59,7 @@ public:
     const QStringList& keys() const { return keys_; }
     bool recording() const { return recording_; }
     // The music apps of the orbit; the installed ones unless set (tests).
-    void setSources(const QList<OrbitSource>& sources);
+    void setSources(const QList<RotatingSource::Source>& sources);
     HotKeyButton* hotKeyButton() const { return button_; }
     // Whether the stage listens to the frame beat now.
     bool animating() const { return beat_ != 0; }
@@ -149,7 +149,7 @@ private:
     bool reduce_ = false;
     QStringList keys_;
     bool recording_ = false;
-    QList<OrbitSource> sources_;
+    QList<RotatingSource::Source> sources_;
 
     // The page change in flight: the layout it started from and when.
     Layout from_;

@@ -51,6 +51,30 @@ QIcon fakeIcon() {
     return QIcon(pixmap);
 }
 
+// Whether something stands out in `area` (points) of a picture at ratio 2 in the scheme's ink:
+// a light pixel on the dark scheme, a dark one on the light scheme.
+bool inked(const QImage& image, const QRectF& area, Scheme scheme) {
+    const QRect pixels =
+        QRectF(area.topLeft() * 2, area.size() * 2).toAlignedRect().intersected(image.rect());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const int l = image.pixelColor(x, y).lightness();
+            if (scheme == Scheme::Dark ? l > 150 : l < 110)
+                return true;
+        }
+    return false;
+}
+
+int greenPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.green() > 150 && c.green() - c.red() > 80;
+        }
+    return count;
+}
+
 class StageRender : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RenderMode::setActive(); }
@@ -82,7 +106,7 @@ TEST_F(StageRender, EveryPageInBothSchemesAtSeveralInstants) {
             OnboardingStage stage;
             stage.setPalette(Ink::palette(scheme));
             stage.resize(stageSize);
-            QList<OrbitSource> apps;
+            QList<RotatingSource::Source> apps;
             if (scene.apps)
                 apps = {{QStringLiteral("Spotify"), fakeIcon(), {}},
                         {QStringLiteral("Radio"), fakeIcon(), {}},
@@ -93,7 +117,46 @@ TEST_F(StageRender, EveryPageInBothSchemesAtSeveralInstants) {
             stage.setReduceMotion(scene.reduce);
             stage.setPage(scene.page);
             for (const double t : instants) {
+                SCOPED_TRACE(testing::Message() << scene.name.toStdString() << " at " << t
+                                                << (scheme == Scheme::Dark ? " dark" : " light"));
                 const QImage image = draw(stage, t);
+                const QSizeF size(stageSize);
+                // The mark where the page puts it (on the volume page, the start of the fill),
+                // in the scheme's ink, clear of its middle dot; nothing of it beside the stage's
+                // middle elsewhere.
+                const QPointF mark = scene.page == 3
+                                         ? QPointF(size.width() / 2 - 112 + 6, size.height() / 2)
+                                         : OnboardingStage::markCentre(scene.page, size) +
+                                               QPointF(0, OnboardingStage::markSide(scene.page) * 0.3);
+                EXPECT_TRUE(inked(image, QRectF(mark - QPointF(0.5, 0.5), QSizeF(1, 1)), scheme)) << "mark";
+                // What each page shows besides it.
+                const QRectF bottom(size.width() / 2 - 30, size.height() - 20, 60, 12);
+                const QRectF keys(size.width() / 2 + 80 - 30, size.height() / 2 - 10, 60, 20);
+                switch (scene.page) {
+                case 0:
+                    if (scene.rooms == 0) {
+                        EXPECT_TRUE(inked(image, bottom, scheme)) << "searching pill";
+                    } else if (t >= 1.8) {
+                        EXPECT_TRUE(inked(
+                            image,
+                            QRectF(OnboardingStage::chipCentre(0, size, size.height() / 2) - QPointF(20, 6),
+                                   QSizeF(40, 12)),
+                            scheme))
+                            << "first chip";
+                    }
+                    break;
+                case 1:
+                    EXPECT_TRUE(inked(image, bottom, scheme)) << "source label";
+                    EXPECT_EQ(greenPixels(image) > 100, scene.apps) << "app icons";
+                    break;
+                case 2:
+                    EXPECT_TRUE(inked(image, bottom, scheme)) << "shortcut caps";
+                    EXPECT_FALSE(inked(image, keys, scheme));
+                    break;
+                default:
+                    EXPECT_TRUE(inked(image, keys, scheme)) << "volume keys";
+                    EXPECT_FALSE(inked(image, bottom, scheme));
+                }
                 const QString file = QStringLiteral("%1/%2-%3-%4.png")
                                          .arg(folder, scene.name, scheme == Scheme::Dark ? u"dark" : u"light")
                                          .arg(int(t * 10), 2, 10, QLatin1Char('0'));

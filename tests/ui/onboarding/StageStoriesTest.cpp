@@ -2,6 +2,7 @@
 // (or of its inputs), checked at the instants where its timeline turns.
 #include "ui/onboarding/ChipSpring.h"
 #include "ui/onboarding/Mark.h"
+#include "ui/onboarding/MorphPillow.h"
 #include "ui/onboarding/OnboardingStage.h"
 #include "ui/onboarding/Pillow.h"
 #include "ui/onboarding/Ripples.h"
@@ -293,12 +294,12 @@ void expectSamePath(const QPainterPath& a, const QPainterPath& b, double toleran
 
 TEST(PillowShapes, MorphClampsAndMeetsItsEnds) {
     const QRectF square(0, 0, 100, 100);
-    expectSamePath(Pillow::morphed(square, -0.5), Pillow::morphed(square, 0));
-    expectSamePath(Pillow::morphed(square, 1.7), Pillow::morphed(square, 1));
+    expectSamePath(MorphPillow{-0.5}.path(square), MorphPillow{0}.path(square));
+    expectSamePath(MorphPillow{1.7}.path(square), MorphPillow{1}.path(square));
     // At 0 in a square it is the pillow (its straight pieces have no length): the same points
     // along the outline.
     const QPainterPath pillow = Pillow::path(square);
-    const QPainterPath morphed = Pillow::morphed(square, 0);
+    const QPainterPath morphed = MorphPillow{0}.path(square);
     for (double f = 0; f <= 1; f += 0.05) {
         const QPointF a = pillow.pointAtPercent(std::fmod(f + 0.0, 1.0));
         const QPointF b = morphed.pointAtPercent(f);
@@ -307,7 +308,7 @@ TEST(PillowShapes, MorphClampsAndMeetsItsEnds) {
     }
     EXPECT_EQ(pillow.boundingRect(), QRectF(6, 6, 88, 88));
     // At 1 in 100 × 40: a capsule with straight edges from 20 to 80 and ends of radius 20.
-    const QPainterPath capsule = Pillow::morphed(QRectF(0, 0, 100, 40), 1);
+    const QPainterPath capsule = MorphPillow{1}.path(QRectF(0, 0, 100, 40));
     EXPECT_EQ(capsule.elementAt(1).type, QPainterPath::LineToElement);
     EXPECT_NEAR(capsule.elementAt(1).x, 80, eps);
     EXPECT_NEAR(capsule.elementAt(1).y, 0, eps);

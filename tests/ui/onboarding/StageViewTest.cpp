@@ -6,16 +6,23 @@
 #include "support/PointerEvents.h"
 #include "ui/kit/FrameBeat.h"
 #include "ui/kit/Ink.h"
+#include "ui/kit/KeyCap.h"
 #include "ui/onboarding/HotKeyButton.h"
 #include "ui/onboarding/OnboardingStage.h"
 #include "ui/onboarding/ShortcutStory.h"
+#include "ui/onboarding/SourceOrbit.h"
 #include "ui/onboarding/StageClock.h"
 
 #include <QDir>
+#include <QLineF>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -71,26 +78,94 @@ TEST_F(StageView, PageChangeMovesTheMarkAlongTheStageCurve) {
     EXPECT_LT((stage.layout().markCentre - turned).manhattanLength(), 1);
 }
 
+QImage drawStage(OnboardingStage& stage) {
+    QImage image(stage.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(stage.palette().window().color());
+    stage.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
 // The page changes as a user sees them, written to be looked at: each change at a quarter, half
-// and three quarters of its 0.7 s.
+// and three quarters of its 0.7 s, every one of them between the picture it left and the one it
+// arrives at.
 TEST_F(StageView, PageChangesDrawnMidway) {
     const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR "/onboarding-stage");
     QDir().mkpath(folder);
     stage.setRooms({{QStringLiteral("R1"), QStringLiteral("Küche"), QStringLiteral("Era 100")}});
+    stage.setReduceMotion(true); // still pages: only the change itself moves
     show();
     time.advance(3s);
     for (const int page : {1, 2, 3, 0}) {
+        SCOPED_TRACE(page);
+        const QImage before = drawStage(stage);
         stage.setPage(page);
+        QList<QImage> midway;
         for (int step = 1; step <= 3; ++step) {
             time.advance(175ms);
-            QImage image(QSize(360, 150) * 2, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(2);
-            image.fill(stage.palette().window().color());
-            stage.render(&image, {}, {}, QWidget::DrawChildren);
-            ASSERT_TRUE(image.save(QStringLiteral("%1/change-to-%2-%3.png").arg(folder).arg(page).arg(step)));
+            midway.append(drawStage(stage));
+            ASSERT_TRUE(
+                midway.last().save(QStringLiteral("%1/change-to-%2-%3.png").arg(folder).arg(page).arg(step)));
         }
         time.advance(1s);
+        const QImage after = drawStage(stage);
+        EXPECT_NE(before, after);
+        for (const QImage& frame : midway) {
+            EXPECT_NE(frame, before);
+            EXPECT_NE(frame, after);
+        }
+        EXPECT_NE(midway.at(0), midway.at(1));
+        EXPECT_NE(midway.at(1), midway.at(2));
     }
+}
+
+// The darkness-weighted centre of the dark pixels (above `threshold` below the ground) in
+// `area` (points) of a picture at ratio 2; none when nothing there is dark.
+std::optional<QPointF> inkCentre(const QImage& image, const QRectF& area, int threshold) {
+    const int ground = qGray(image.pixel(0, 0));
+    double sum = 0, x = 0, y = 0;
+    const QRect pixels = QRectF(area.topLeft() * 2, area.size() * 2).toRect().intersected(image.rect());
+    for (int py = pixels.top(); py <= pixels.bottom(); ++py)
+        for (int px = pixels.left(); px <= pixels.right(); ++px) {
+            const int d = ground - qGray(image.pixel(px, py));
+            if (d <= threshold)
+                continue;
+            sum += d;
+            x += d * (px + 0.5) / 2;
+            y += d * (py + 0.5) / 2;
+        }
+    if (sum <= 0)
+        return std::nullopt;
+    return QPointF(x / sum, y / sum);
+}
+
+// While a page change fades them out, the ripples and the chips are drawn for the page shown
+// now: the ripples around the stage's middle at the height of that page's mark, the chips on
+// their ellipse around that height, while the mark glides elsewhere.
+TEST_F(StageView, RipplesAndChipsStandWhereTheNewPageSaysWhileTheyFade) {
+    show();
+    time.advance(2s);
+    // To the volume page the mark glides left to the fill's place; the ripples stay centred.
+    stage.setPage(3);
+    time.advance(175ms);
+    ASSERT_GT(stage.layout().ripples, 0.3);
+    ASSERT_LT(stage.layout().markCentre.x(), 180 - 10);
+    const std::optional<QPointF> ripples = inkCentre(drawStage(stage), QRectF(0, 0, 360, 45), 20);
+    ASSERT_TRUE(ripples);
+    EXPECT_NEAR(ripples->x(), 180, 3);
+
+    // To the hot-key page a chip stands at the new mark's height already.
+    stage.setPage(0);
+    stage.setRooms({{QStringLiteral("R1"), QStringLiteral("Küche"), QStringLiteral("Era 100")}});
+    time.advance(3s);
+    stage.setPage(2);
+    time.advance(120ms);
+    ASSERT_GT(stage.layout().chips, 0.5);
+    ASSERT_GT(stage.layout().markCentre.y(), 13 + 20);
+    const QPointF chip = OnboardingStage::chipCentre(0, QSizeF(stage.size()), 13);
+    const std::optional<QPointF> text = inkCentre(drawStage(stage), QRectF(chip.x() - 40, 0, 80, 110), 60);
+    ASSERT_TRUE(text);
+    EXPECT_NEAR(text->y(), chip.y(), 5);
 }
 
 // The mark is kept as a picture between frames: after a walk over every page, drawn frame by
@@ -224,6 +299,72 @@ TEST_F(StageView, HotKeyButtonRecordsAndShowsTheShortcut) {
     stage.setPage(3);
     time.advance(500ms);
     EXPECT_FALSE(button->isVisible());
+}
+
+// The caps of the hot-key button light up as the kit's key cap does: the fill moves over the
+// same time on the same curve.
+TEST_F(StageView, HotKeyCapsLightUpAsTheKitsKeyCap) {
+    stage.setReduceMotion(true); // no story: only the pointer lights the caps
+    show();
+    stage.setPage(2);
+    time.advance(800ms);
+    HotKeyButton* button = stage.hotKeyButton();
+    KeyCap cap;
+    const double rest = cap.fillOpacity();
+    EXPECT_EQ(button->capFill(0), rest);
+    test::enter(button);
+    cap.setHighlighted(true);
+    time.advance(60ms);
+    EXPECT_GT(button->capFill(0), rest);
+    EXPECT_LT(button->capFill(0), 0.18);
+    EXPECT_NEAR(button->capFill(2), cap.fillOpacity(), 1e-6);
+    time.advance(200ms);
+    EXPECT_EQ(button->capFill(1), cap.fillOpacity());
+    EXPECT_GT(cap.fillOpacity(), rest);
+    test::leave(button);
+    cap.setHighlighted(false);
+    time.advance(60ms);
+    EXPECT_GT(button->capFill(0), rest);
+    EXPECT_NEAR(button->capFill(0), cap.fillOpacity(), 1e-6);
+    time.advance(200ms);
+    EXPECT_EQ(button->capFill(0), rest);
+}
+
+// On the music page the note flies to the mark and passes under it: where it reaches the mark's
+// middle, the mark's light dot is drawn over it.
+TEST_F(StageView, TheNotePassesUnderTheMark) {
+    QPixmap icon(68, 68);
+    icon.fill(QColor(30, 185, 84));
+    stage.setSources({{QStringLiteral("Radio"), QIcon(icon), {}}});
+    show();
+    stage.setPage(1);
+    time.advance(1s);
+    // The next moment when the note, nearly arrived and still well visible, lies on the dot.
+    const QPointF c = OnboardingStage::markCentre(1, QSizeF(stage.size()));
+    const auto noteAt = [&](double t) -> std::optional<QPointF> {
+        const SourceOrbit orbit{t, 1, false};
+        const std::optional<double> note = orbit.note();
+        if (!note || *note < 0.88 || *note > 0.92)
+            return std::nullopt;
+        const double theta = orbit.angle(0);
+        const QPointF from =
+            c + QPointF(SourceOrbit::radiusX * std::cos(theta), SourceOrbit::radiusY * std::sin(theta));
+        return from + (c - from) * *note;
+    };
+    const double now = StageClock::now();
+    int wait = 0;
+    std::optional<QPointF> at;
+    for (; wait < 60000; wait += 5) {
+        at = noteAt(now + wait / 1000.0);
+        if (at && QLineF(*at, c).length() < 3.5)
+            break;
+    }
+    ASSERT_LT(wait, 60000);
+    time.advance(std::chrono::milliseconds(wait));
+    ASSERT_EQ(noteAt(StageClock::now()), at);
+    const QImage image = drawStage(stage);
+    const QColor drawn = image.pixelColor((*at * 2).toPoint());
+    EXPECT_GT(drawn.lightness(), 200) << "the mark's dot covers the note";
 }
 
 TEST_F(StageView, EnteringTheHotKeyPageRestartsItsStory) {

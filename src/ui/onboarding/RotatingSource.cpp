@@ -1,15 +1,16 @@
-#include "ui/onboarding/OrbitSources.h"
+#include "ui/onboarding/RotatingSource.h"
 
 #include "core/Texts.h"
 #include "platform/DesktopEntries.h"
 #include "platform/MusicAppCandidate.h"
+#include "ui/onboarding/SourceOrbit.h"
 
 #include <QDir>
 
-namespace OrbitSources {
+namespace RotatingSource {
 
-QList<OrbitSource> lookUp(const Applications& applications) {
-    QList<OrbitSource> out;
+QList<Source> lookUp(const Applications& applications) {
+    QList<Source> out;
     for (const MusicAppCandidate& candidate : MusicAppCandidate::all()) {
         if (candidate.ids.isEmpty())
             continue;
@@ -19,18 +20,18 @@ QList<OrbitSource> lookUp(const Applications& applications) {
         QIcon icon;
         if (!app->icon.isEmpty())
             icon = QDir::isAbsolutePath(app->icon) ? QIcon(app->icon) : QIcon::fromTheme(app->icon);
-        out.append(OrbitSource{candidate.name, icon, {}});
+        out.append(Source{candidate.name, icon, {}});
     }
     return out;
 }
 
-const QList<OrbitSource>& installed() {
-    static const QList<OrbitSource> sources = lookUp(DesktopEntries());
+const QList<Source>& installed() {
+    static const QList<Source> sources = lookUp(DesktopEntries());
     return sources;
 }
 
-const QList<OrbitSource>& fallback() {
-    static const QList<OrbitSource> entries{
+const QList<Source>& fallback() {
+    static const QList<Source> entries{
         {L(QStringLiteral("Sonos-App")), {}, QStringLiteral("ci-speaker")},
         {QStringLiteral("Spotify"), {}, QStringLiteral("ci-play")},
         {QStringLiteral("AirPlay"), {}, QStringLiteral("ci-airplay-audio")},
@@ -38,4 +39,8 @@ const QList<OrbitSource>& fallback() {
     return entries;
 }
 
-} // namespace OrbitSources
+int index(double t, int count, bool reduceMotion) {
+    return reduceMotion ? 0 : SourceOrbit{t, count, false}.active();
+}
+
+} // namespace RotatingSource
