@@ -311,6 +311,42 @@ TEST(Sheet, EveryControlInBothSchemesAtRatioTwo) {
     }
     painter.end();
     EXPECT_TRUE(out.save(artifact(QStringLiteral("kit-sheet.png"))));
+
+    // What the sheet must show, on each half: the scheme's ground, captions standing out from
+    // it, the lit key cap stronger than the plain one, the full slider filled where the empty
+    // one is not, and the blur-fade frames from nothing to the whole line.
+    for (int s = 0; s < 2; ++s) {
+        const Scheme scheme = s == 0 ? Scheme::Dark : Scheme::Light;
+        SCOPED_TRACE(s == 0 ? "dark" : "light");
+        const QPointF half(s * 760, 0);
+        const int ground = out.pixelColor((half.toPoint() + QPoint(750, 550)) * 2).lightness();
+        EXPECT_TRUE(scheme == Scheme::Dark ? ground < 80 : ground > 180) << ground;
+        // The largest difference from the ground's lightness in `area` (points of the half).
+        const auto contrast = [&](const QRectF& area) {
+            const QRect pixels = QRectF((area.topLeft() + half) * 2, area.size() * 2).toAlignedRect();
+            int most = 0;
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x)
+                    most = std::max(most, std::abs(out.pixelColor(x, y).lightness() - ground));
+            return most;
+        };
+        EXPECT_GT(contrast(QRectF(16, 10, 120, 12)), 60) << "caption";
+        // The caps' fills beside their faces: "A" lit, "esc" not.
+        const int plainCap = contrast(QRectF(17, 308, 2, 2));
+        const int litCap = contrast(QRectF(65, 308, 2, 2));
+        EXPECT_GT(plainCap, 5);
+        EXPECT_GT(litCap, plainCap + 5);
+        // The sliders' right ends: 100 is filled there, 0 is not.
+        EXPECT_GT(contrast(QRectF(560 + 150, 30 + 10, 2, 2)),
+                  contrast(QRectF(380 + 150, 30 + 10, 2, 2)) + 60);
+        // The blur-fade frames of one line at 0, 0.35 and 1.
+        const int none = contrast(QRectF(380, 202, 170, 20));
+        const int part = contrast(QRectF(570, 202, 170, 20));
+        const int whole = contrast(QRectF(570, 232, 170, 20));
+        EXPECT_LT(none, 5);
+        EXPECT_GT(part, none + 20);
+        EXPECT_GT(whole, part + 20);
+    }
 }
 
 } // namespace
