@@ -111,8 +111,34 @@ public:
         const auto* effect = qobject_cast<const BlurFade*>(graphicsEffect());
         return effect && effect->progress() < 0.5;
     }
+    // Arrives, or leaves and is deleted, with the blur-fade on the panel curve; assistive tools
+    // are told when it comes to count as shown, or stops to.
+    void fadeIn(double offset, std::chrono::milliseconds duration) {
+        follow(BlurFade::insert(this, offset, duration, std::chrono::milliseconds(0), Motion::panelCurve()));
+    }
+    void fadeOut(double offset, std::chrono::milliseconds duration) {
+        QPointer<Fading> self(this);
+        follow(BlurFade::remove(
+            this, offset, duration, [self] { delete self; }, Motion::panelCurve()));
+    }
 
 private:
+    void follow(BlurFade* effect) {
+        announced_ = faint();
+        if (auto* animation = effect->findChild<QVariantAnimation*>())
+            connect(animation, &QVariantAnimation::valueChanged, this, [this] { announce(); });
+    }
+    void announce() {
+        if (faint() == announced_)
+            return;
+        announced_ = faint();
+        QAccessible::State changed;
+        changed.invisible = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+    bool announced_ = false;
+
     class Accessible : public QAccessibleWidget {
     public:
         explicit Accessible(Fading* part) : QAccessibleWidget(part, QAccessible::Grouping) {}
@@ -376,7 +402,7 @@ public:
     Fader* linkFade = nullptr;
     // Page 3.
     QPointer<QWidget> accessPlace; // where the button and the row stand, one over the other
-    QPointer<QWidget> access;      // the button's or the row's own frame
+    QPointer<Fading> access;       // the button's or the row's own frame
     QPointer<QAbstractButton> button;
     QPointer<QWidget> trusted;
 
@@ -555,16 +581,14 @@ void OnboardingView::pageChanged() {
         next_->setDone(isDone(page_), true);
 
     // The text block belongs to its page: a new page replaces it with the blur-fade.
-    if (QPointer<Block> leaving = block_) {
-        BlurFade::remove(
-            leaving, textOffset, pageChange, [leaving] { delete leaving; }, Motion::panelCurve());
-    }
+    if (block_)
+        block_->fadeOut(textOffset, pageChange);
     block_ = new Block(page_, textArea_);
     textGrid_->addWidget(block_, 0, 0, Qt::AlignTop);
     block_->show();
     block_->setSubtitle(subtitle(page_, hasRooms(), searchedLong()), false);
     updatePermissions(false);
-    BlurFade::insert(block_, textOffset, pageChange, 0ms, Motion::panelCurve());
+    block_->fadeIn(textOffset, pageChange);
     updateTrustPoll();
 }
 
@@ -652,10 +676,9 @@ void OnboardingView::updateAccessStep(Block& block, bool animated) {
         block.trusted = nullptr;
     }
     auto* grid = static_cast<QGridLayout*>(block.accessPlace->layout());
-    if (QPointer<QWidget> leaving = block.access) {
+    if (Fading* leaving = block.access) {
         if (animated)
-            BlurFade::remove(
-                leaving, 0, barChange, [leaving] { delete leaving; }, Motion::panelCurve());
+            leaving->fadeOut(0, barChange);
         else
             delete leaving;
     }
@@ -664,7 +687,7 @@ void OnboardingView::updateAccessStep(Block& block, bool animated) {
     fresh->show();
     block.applyScheme();
     if (animated)
-        BlurFade::insert(fresh, 0, barChange, 0ms, Motion::panelCurve());
+        fresh->fadeIn(0, barChange);
 }
 
 // While page 3's text shows and the keys are not held, asks once a second whether they are.
