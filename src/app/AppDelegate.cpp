@@ -315,6 +315,8 @@ void AppDelegate::createPanel() {
     compositing_ = makeCompositing();
     connect(panel_.get(), &Panel::compositedChanged, root_, &PanelView::setComposited);
     panel_->setCompositing(compositing_.get(), PanelView::radius);
+    // The volume display (made earlier, with the key layer) follows the same compositor.
+    hud_->setCompositing(compositing_.get());
     root_->setComposited(panel_->composited());
     panel_->setContent(root_);
     panel_->resize(contentSize_);
@@ -334,7 +336,6 @@ void AppDelegate::installEditingMonitor() {
 
 void AppDelegate::startMediaKeys() {
     hud_ = std::make_unique<VolumeHUD>();
-    hud_->setCompositing(compositing_.get());
     QPointer<AppDelegate> self(this);
     mediaKeys_ = std::make_unique<MediaKeys>(
         grabber_, [self](MediaKeys::Key key, bool fine) { return self && self->volumeKey(key, fine); },
