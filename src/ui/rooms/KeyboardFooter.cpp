@@ -14,6 +14,7 @@
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/Motion.h"
+#include "ui/kit/SectionReveal.h"
 #include "ui/kit/StatusDot.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
@@ -22,7 +23,6 @@
 #include "ui/rooms/FooterRowFrame.h"
 #include "ui/rooms/InkLabel.h"
 #include "ui/rooms/MiniSwitch.h"
-#include "ui/rooms/SectionReveal.h"
 #include "ui/rooms/TextButton.h"
 
 #include <QCursor>

@@ -4,10 +4,10 @@
 #include "ui/kit/Ink.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/PanelPresence.h"
+#include "ui/kit/SectionReveal.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/TextStyle.h"
 #include "ui/rooms/InkLabel.h"
-#include "ui/rooms/SectionReveal.h"
 #include "ui/rooms/TextButton.h"
 
 #include <QVBoxLayout>

@@ -12,12 +12,12 @@
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/PanelPresence.h"
+#include "ui/kit/SectionReveal.h"
 #include "ui/rooms/FooterCloseButton.h"
 #include "ui/rooms/FooterRowFrame.h"
 #include "ui/rooms/KeyboardFooter.h"
 #include "ui/rooms/MiniSwitch.h"
 #include "ui/rooms/SearchingTile.h"
-#include "ui/rooms/SectionReveal.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>

@@ -12,6 +12,7 @@
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/PanelPresence.h"
+#include "ui/kit/SectionReveal.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Tile.h"
 #include "ui/rooms/CrashBanner.h"
@@ -22,7 +23,6 @@
 #include "ui/rooms/MiniSwitch.h"
 #include "ui/rooms/RoomSoundView.h"
 #include "ui/rooms/SearchingTile.h"
-#include "ui/rooms/SectionReveal.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

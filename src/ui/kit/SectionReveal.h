@@ -32,13 +32,15 @@ public:
 
     void setShown(bool shown, std::chrono::milliseconds duration);
 
+    // The height a widget asks for at its present width (its plain size hint before it has one).
+    static int naturalHeight(const QWidget* widget);
+
 signals:
     void stepped();
 
 private:
     void apply(double progress);
     void release();
-    int naturalHeight() const;
 
     QPointer<QWidget> section_;
     double blur_ = 0;

@@ -1,4 +1,4 @@
-#include "ui/rooms/SectionReveal.h"
+#include "ui/kit/SectionReveal.h"
 
 #include "ui/kit/BlurFade.h"
 #include "ui/kit/Motion.h"
@@ -25,14 +25,14 @@ void SectionReveal::setShown(bool shown, std::chrono::milliseconds duration) {
                     [this](double p) { apply(p); });
 }
 
-int SectionReveal::naturalHeight() const {
-    const int width = section_->width();
-    if (width > 0 && section_->hasHeightForWidth())
-        return section_->heightForWidth(width);
-    const QLayout* layout = section_->layout();
+int SectionReveal::naturalHeight(const QWidget* widget) {
+    const int width = widget->width();
+    if (width > 0 && widget->hasHeightForWidth())
+        return widget->heightForWidth(width);
+    const QLayout* layout = widget->layout();
     if (width > 0 && layout && layout->hasHeightForWidth())
         return layout->totalHeightForWidth(width);
-    return section_->sizeHint().height();
+    return widget->sizeHint().height();
 }
 
 void SectionReveal::apply(double progress) {
@@ -57,7 +57,7 @@ void SectionReveal::apply(double progress) {
         constrained_ = true;
     }
     // A section without a layout may have no size hint: its own minimum stands in for it.
-    const int natural = std::min(std::max(naturalHeight(), minimum_.height()), maximum_.height());
+    const int natural = std::min(std::max(naturalHeight(section_), minimum_.height()), maximum_.height());
     section_->setMinimumHeight(0);
     section_->setMaximumHeight(static_cast<int>(std::lround(natural * progress)));
     section_->show();
