@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -18,12 +19,39 @@ FormButton::FormButton(const QString& text, Look look, TextStyle style, QWidget*
     setText(text);
     setFont(Type::font(style, look == Look::Filled ? QFont::Medium : QFont::Normal));
     setCursor(look == Look::Link ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, not taken by a click.
+    setFocusPolicy(Qt::TabFocus);
     measure();
 }
 
 QColor FormButton::accent(Scheme scheme) {
     return scheme == Scheme::Dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
+}
+
+void FormButton::paintFocusRing(QPainter& painter, const QRectF& rect, double radius, Scheme scheme) {
+    QColor ring = accent(scheme);
+    ring.setAlphaF(0.7f);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ring, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
+}
+
+bool FormButton::clickByReturn(QAbstractButton* button, QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) || !button->isEnabled())
+        return false;
+    event->accept();
+    if (!event->isAutoRepeat())
+        button->click();
+    return true;
+}
+
+void FormButton::keyPressEvent(QKeyEvent* event) {
+    if (!clickByReturn(this, event))
+        PressableButton::keyPressEvent(event);
 }
 
 void FormButton::measure() {
@@ -57,4 +85,6 @@ void FormButton::paintContent(QPainter& painter, const QRectF& rect) {
     }
     painter.setFont(font());
     painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text());
+    if (hasFocus())
+        paintFocusRing(painter, rect, look_ == Look::Filled ? 6 : 3, scheme);
 }

@@ -10,15 +10,19 @@
 #include "ui/health/HealthDot.h"
 #include "ui/health/IssueRow.h"
 #include "ui/health/SpeakerHealthRow.h"
+#include "ui/kit/ChangeFade.h"
 #include "ui/kit/Motion.h"
+#include "ui/kit/SectionReveal.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -40,6 +44,12 @@ void retire(QWidget* row) {
     if (QWidget* parent = row->parentWidget(); parent && parent->layout())
         parent->layout()->removeWidget(row);
     row->deleteLater();
+}
+
+SectionReveal* revealOf(QWidget* part) {
+    if (auto* reveal = part->findChild<SectionReveal*>(QString(), Qt::FindDirectChildrenOnly))
+        return reveal;
+    return new SectionReveal(part);
 }
 
 } // namespace
@@ -67,6 +77,12 @@ HealthView::HealthView(QWidget* parent) : QWidget(parent) {
     speakers_->hide();
     computer_->hide();
     speakers_->followRows();
+    // The issue section's rows go once it has closed.
+    SectionReveal* issues = revealOf(issues_);
+    connect(issues, &SectionReveal::stepped, this, [this, issues] {
+        if (!issues->shown() && issues->progress() <= 0)
+            clearIssues();
+    });
 
     // Ctrl+W closes the window the view is in while it is the active one.
     auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
@@ -79,6 +95,7 @@ void HealthView::buildSummary() {
     layout()->addWidget(summary);
 
     auto* status = new QWidget;
+    status_ = status;
     auto* statusLine = new QHBoxLayout(status);
     statusLine->setContentsMargins(0, 0, 0, 0);
     statusLine->setSpacing(8);
@@ -88,8 +105,7 @@ void HealthView::buildSummary() {
     keep.setRetainSizeWhenHidden(true);
     dot_->setSizePolicy(keep);
     dot_->hide();
-    headline_ =
-        new FormText(headline(std::nullopt), TextStyle::Body, InkLevel::Primary, status, QFont::Medium);
+    headline_ = new FormText(headline(std::nullopt), TextStyle::Body, InkLevel::Primary, status);
     statusLine->addWidget(dot_, 0, Qt::AlignVCenter);
     statusLine->addWidget(headline_, 0, Qt::AlignVCenter);
 
@@ -145,114 +161,229 @@ void HealthView::buildAbout() {
     connect(reportButton_, &QAbstractButton::clicked, this, &HealthView::reportRequested);
 }
 
-void HealthView::setReport(const std::optional<HealthReport>& report) {
-    const bool hadReport = report_.has_value();
-    const bool hadIssues = hadReport && !report_->issues.isEmpty();
-    report_ = report;
-    dot_->setVisible(report.has_value());
-    dot_->setLevel(dotLevel(report ? report->overall() : HealthLevel::ok));
-    headline_->show(headline(report));
-    checkedAt_->show(checkedAt(report));
-    reachable_->show(reachable(report));
-    if (!report) {
-        issues_->hide();
-        speakers_->hide();
-        computer_->hide();
-        return;
-    }
-    showIssues(*report);
-    showSpeakers(*report);
-    showComputer(report->mac);
-    issues_->setVisible(!report->issues.isEmpty());
-    speakers_->show();
-    computer_->show();
-    if (!hadIssues && !report->issues.isEmpty())
-        fadeIn(issues_);
-    if (!hadReport) {
-        fadeIn(speakers_);
-        fadeIn(computer_);
-    }
+void HealthView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window opens with no control in focus (none wears the ring, none takes Space or
+    // Return) until Tab reaches the first.
+    if (!window()->focusWidget())
+        setFocus(Qt::OtherFocusReason);
 }
 
-namespace {
+void HealthView::setReport(const std::optional<HealthReport>& report) {
+    moving_ = isVisible();
+    report_ = report;
+    showSummary(report);
+    if (!report) {
+        reveal(issues_, false);
+        reveal(speakers_, false);
+        reveal(computer_, false);
+        orderFocus();
+        return;
+    }
+    if (report->issues.isEmpty()) {
+        // The rows close with their section and go once it has closed.
+        reveal(issues_, false);
+        if (issues_->isHidden())
+            clearIssues();
+    } else {
+        showIssues(*report);
+        reveal(issues_, true);
+    }
+    showSpeakers(*report);
+    reveal(speakers_, true);
+    showComputer(report->mac);
+    reveal(computer_, true);
+    orderFocus();
+}
 
-// Puts `wanted` into `rows` in that order, moving only when the order differs: a report that
-// keeps every row where it was leaves the layout untouched.
-template <typename Row> bool arrange(QVBoxLayout* rows, const QList<Row*>& wanted) {
-    bool same = rows->count() == wanted.size();
-    for (qsizetype n = 0; same && n < wanted.size(); ++n)
-        same = rows->itemAt(int(n))->widget() == wanted[n];
-    if (same)
+void HealthView::showSummary(const std::optional<HealthReport>& report) {
+    const StatusLevel level = dotLevel(report ? report->overall() : HealthLevel::ok);
+    const QString verdict = headline(report);
+    const bool differs =
+        dot_->isHidden() == report.has_value() || dot_->level() != level || headline_->text() != verdict;
+    change(status_, differs, [&] {
+        dot_->setVisible(report.has_value());
+        dot_->setLevel(level);
+        headline_->show(verdict);
+    });
+    const QString at = checkedAt(report);
+    change(checkedAt_, checkedAt_->text() != at, [&] { checkedAt_->show(at); });
+    const QString reached = reachable(report);
+    change(reachable_, reachable_->text() != reached, [&] { reachable_->show(reached); });
+}
+
+void HealthView::reveal(FormSection* section, bool shown) {
+    revealOf(section)->setShown(shown, moving_ ? Motion::column : 0ms);
+}
+
+bool HealthView::settled(const FormSection* section) const {
+    const auto* reveal = section->findChild<SectionReveal*>(QString(), Qt::FindDirectChildrenOnly);
+    return moving_ && !section->isHidden() && !(reveal && reveal->running());
+}
+
+void HealthView::change(QWidget* part, bool differs, const std::function<void()>& apply) {
+    // A part arriving or leaving carries its own effect and simply shows the new content.
+    const bool fade = differs && moving_ && part->isVisible() &&
+                      (!part->graphicsEffect() || qobject_cast<ChangeFade*>(part->graphicsEffect()));
+    const QPixmap before = fade ? ChangeFade::picture(part) : QPixmap();
+    apply();
+    if (fade)
+        ChangeFade::run(part, before, Motion::column, Motion::panelCurve());
+}
+
+void HealthView::enter(QWidget* row, const FormSection* section) {
+    // In a section that is itself arriving, or off screen, the row simply is there.
+    if (!settled(section))
+        return;
+    row->hide();
+    revealOf(row)->setShown(true, Motion::column);
+}
+
+void HealthView::leave(QWidget* row, FormSection* section) {
+    if (!settled(section)) {
+        retire(row);
+        return;
+    }
+    leaving_.insert(row);
+    // A row on its way out takes no clicks and no keys; the keyboard moves on from it.
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = focused && (focused == row || row->isAncestorOf(focused));
+    row->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* child : row->findChildren<QWidget*>())
+        child->setFocusPolicy(Qt::NoFocus);
+    if (hadFocus)
+        focusNextChild();
+    SectionReveal* reveal = revealOf(row);
+    connect(reveal, &SectionReveal::stepped, this, [this, row, reveal, section] {
+        if (reveal->shown() || reveal->progress() > 0)
+            return;
+        leaving_.remove(row);
+        retire(row);
+        section->followRows();
+        section->group()->update();
+    });
+    reveal->setShown(false, Motion::column);
+}
+
+bool HealthView::arrange(FormSection* section, const QList<QWidget*>& wanted) {
+    QVBoxLayout* rows = section->rows();
+    QList<QWidget*> now;
+    for (int n = 0; n < rows->count(); ++n)
+        now.append(rows->itemAt(n)->widget());
+    // The staying rows take the wanted order in the places they hold; new ones follow.
+    QList<QWidget*> order;
+    qsizetype next = 0;
+    for (QWidget* row : std::as_const(now)) {
+        if (leaving_.contains(row))
+            order.append(row);
+        else if (next < wanted.size())
+            order.append(wanted[next++]);
+    }
+    while (next < wanted.size())
+        order.append(wanted[next++]);
+    // A report that keeps every row where it was leaves the layout untouched.
+    if (order == now)
         return false;
-    for (Row* row : wanted)
+    for (QWidget* row : std::as_const(now))
         rows->removeWidget(row);
-    for (Row* row : wanted)
+    for (QWidget* row : std::as_const(order))
         rows->addWidget(row);
     return true;
 }
 
-} // namespace
-
 void HealthView::showIssues(const HealthReport& report) {
     QHash<QString, IssueRow*> kept;
-    QList<IssueRow*> order;
+    QList<QWidget*> order;
     for (const HealthIssue& issue : report.issues) {
         if (kept.contains(issue.id))
             continue;
         IssueRow* row = issueRows_.take(issue.id);
         // A row keeps its forget link for life: one that gains or loses it is made anew.
         if (row && row->issue().forgettable.has_value() != issue.forgettable.has_value()) {
-            retire(row);
+            leave(row, issues_);
             row = nullptr;
         }
         if (row) {
-            row->present(issue);
+            const HealthIssue& was = row->issue();
+            const bool differs =
+                was.level != issue.level || was.title != issue.title || was.detail != issue.detail;
+            change(row, differs, [row, &issue] { row->present(issue); });
         } else {
             row = new IssueRow(issue, issues_->group());
             row->layout()->setContentsMargins(FormRow::padX, FormRow::padY + 2, FormRow::padX,
                                               FormRow::padY + 2);
             connect(row, &IssueRow::forgetRequested, this, &HealthView::forgetRequested);
+            enter(row, issues_);
         }
         order.append(row);
         kept.insert(issue.id, row);
     }
     const bool gone = !issueRows_.isEmpty();
     for (IssueRow* row : std::as_const(issueRows_))
-        retire(row);
+        leave(row, issues_);
     issueRows_ = std::move(kept);
-    if (arrange(issues_->rows(), order) || gone)
+    if (arrange(issues_, order) || gone)
         issues_->group()->update(); // the hairlines between the rows
+    issues_->followRows();
+}
+
+void HealthView::clearIssues() {
+    for (IssueRow* row : std::as_const(issueRows_))
+        retire(row);
+    issueRows_.clear();
     issues_->followRows();
 }
 
 void HealthView::showSpeakers(const HealthReport& report) {
     QHash<QString, SpeakerHealthRow*> kept;
-    QList<SpeakerHealthRow*> order;
+    QList<QWidget*> order;
     for (const HealthSpeaker& speaker : report.speakers) {
         if (kept.contains(speaker.id))
             continue;
         SpeakerHealthRow* row = speakerRows_.take(speaker.id);
-        if (!row) {
+        const HealthLevel level = report.level(speaker);
+        if (row) {
+            change(row, row->differs(speaker, level, report.update),
+                   [&] { row->present(speaker, level, report.update); });
+        } else {
             row = new SpeakerHealthRow(speakers_->group());
             row->layout()->setContentsMargins(FormRow::padX, FormRow::padY, FormRow::padX, FormRow::padY);
+            row->present(speaker, level, report.update);
+            enter(row, speakers_);
         }
-        row->present(speaker, report.level(speaker), report.update);
         order.append(row);
         kept.insert(speaker.id, row);
     }
     const bool gone = !speakerRows_.isEmpty();
     for (SpeakerHealthRow* row : std::as_const(speakerRows_))
-        retire(row);
+        leave(row, speakers_);
     speakerRows_ = std::move(kept);
-    if (arrange(speakers_->rows(), order) || gone)
+    if (arrange(speakers_, order) || gone)
         speakers_->group()->update();
     speakers_->followRows();
 }
 
 void HealthView::showComputer(const MacNetwork& mac) {
     const auto rows = ComputerRows::rows(mac);
-    for (qsizetype n = 0; n < rows.size() && n < computerValues_.size(); ++n)
-        computerValues_[n]->show(rows[n].second);
+    for (qsizetype n = 0; n < rows.size() && n < computerValues_.size(); ++n) {
+        FormText* value = computerValues_[n];
+        const QString& shown = rows[n].second;
+        change(value, value->text() != shown, [value, &shown] { value->show(shown); });
+    }
+}
+
+void HealthView::orderFocus() {
+    QList<QWidget*> chain{check_};
+    for (IssueRow* row : issueRows())
+        if (row->forgetLink())
+            chain.append(row->forgetLink());
+    for (SpeakerHealthRow* row : speakerRows())
+        chain.append(row->header());
+    chain.append(updateButton_);
+    chain.append(reportButton_);
+    for (qsizetype n = 1; n < chain.size(); ++n)
+        setTabOrder(chain[n - 1], chain[n]);
 }
 
 void HealthView::setChecking(bool checking) {
@@ -267,32 +398,11 @@ void HealthView::setUpdates(const QString& version, bool canCheck) {
     updateButton_->setEnabled(canCheck);
 }
 
-void HealthView::fadeIn(QWidget* widget) {
-    auto* effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(0);
-    widget->setGraphicsEffect(effect);
-    auto* fade = new QVariantAnimation(widget);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    fade->setDuration(int(Motion::column.count()));
-    fade->setEasingCurve(Motion::panelCurve());
-    QPointer<QGraphicsOpacityEffect> guard(effect);
-    connect(fade, &QVariantAnimation::valueChanged, widget, [guard](const QVariant& value) {
-        if (guard)
-            guard->setOpacity(value.toDouble());
-    });
-    connect(fade, &QVariantAnimation::finished, widget, [widget, guard] {
-        // At rest nothing stands between the content and its own drawing.
-        if (guard && widget->graphicsEffect() == guard)
-            widget->setGraphicsEffect(nullptr);
-    });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
 QList<IssueRow*> HealthView::issueRows() const {
     QList<IssueRow*> out;
     for (int n = 0; n < issues_->rows()->count(); ++n)
-        if (auto* row = qobject_cast<IssueRow*>(issues_->rows()->itemAt(n)->widget()))
+        if (auto* row = qobject_cast<IssueRow*>(issues_->rows()->itemAt(n)->widget());
+            row && !leaving_.contains(row))
             out.append(row);
     return out;
 }
@@ -300,7 +410,8 @@ QList<IssueRow*> HealthView::issueRows() const {
 QList<SpeakerHealthRow*> HealthView::speakerRows() const {
     QList<SpeakerHealthRow*> out;
     for (int n = 0; n < speakers_->rows()->count(); ++n)
-        if (auto* row = qobject_cast<SpeakerHealthRow*>(speakers_->rows()->itemAt(n)->widget()))
+        if (auto* row = qobject_cast<SpeakerHealthRow*>(speakers_->rows()->itemAt(n)->widget());
+            row && !leaving_.contains(row))
             out.append(row);
     return out;
 }

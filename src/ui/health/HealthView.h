@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QList>
 #include <QLocale>
+#include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class CheckSpinner;
@@ -21,7 +23,11 @@ class StatusDot;
 // The content of the system-health window, 480 points wide and as high as its content: the
 // summary with the check button, the rated findings, the speakers, this computer's network, and
 // the version with the update and problem-report buttons. It shows the values it is given and
-// asks for everything else through its signals. Sections that a new report brings fade in.
+// asks for everything else through its signals. While it is on screen a new report moves the form
+// to its new look on the panel curve over 0.22 s: sections and rows that come open from no height
+// as they fade in, those that go fade out as they close, and rows whose content changed fade from
+// their old look to the new one; the form's height, and the window's with it, follows. Every
+// button and speaker row is reached with Tab and used with Space or Return.
 class HealthView : public QWidget {
     Q_OBJECT
 public:
@@ -60,7 +66,7 @@ public:
     FormText* versionText() const { return version_; }
     FormButton* updateButton() const { return updateButton_; }
     FormButton* reportButton() const { return reportButton_; }
-    // Rows in their order on screen.
+    // Rows in their order on screen, leaving out those on their way out.
     QList<IssueRow*> issueRows() const;
     QList<SpeakerHealthRow*> speakerRows() const;
     SpeakerHealthRow* speakerRow(const QString& id) const { return speakerRows_.value(id); }
@@ -73,6 +79,9 @@ signals:
     void reportRequested();
     void forgetRequested(const QString& speakerId);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildSummary();
     void buildComputer();
@@ -80,12 +89,32 @@ private:
     void showIssues(const HealthReport& report);
     void showSpeakers(const HealthReport& report);
     void showComputer(const MacNetwork& mac);
-    // A section or row that a report brings fades in on the panel curve.
-    void fadeIn(QWidget* widget);
+    void showSummary(const std::optional<HealthReport>& report);
+    // Shows or hides a section, opening or closing it while the form moves.
+    void reveal(FormSection* section, bool shown);
+    // A section that stays on screen as it is: its rows come, go and change one by one.
+    bool settled(const FormSection* section) const;
+    // Runs `apply`, which changes what `part` shows where `differs`; while the form moves, the
+    // part fades from its old look to its new one.
+    void change(QWidget* part, bool differs, const std::function<void()>& apply);
+    // A new row of `section`: it opens from no height while the section stays on screen.
+    void enter(QWidget* row, const FormSection* section);
+    // Takes a row of `section` away, closing it first while the section stays on screen.
+    void leave(QWidget* row, FormSection* section);
+    // Puts `wanted` into the section's rows in that order, rows on their way out keeping their
+    // place; false when all was in order already.
+    bool arrange(FormSection* section, const QList<QWidget*>& wanted);
+    // Drops the rows of the issue section once it has closed.
+    void clearIssues();
+    // Tab goes from "Prüfen" through the forget links and the speaker rows to the version block.
+    void orderFocus();
 
     std::optional<HealthReport> report_;
     bool checking_ = false;
+    // Whether the change being shown moves (the view is on screen).
+    bool moving_ = false;
 
+    QWidget* status_ = nullptr;
     StatusDot* dot_ = nullptr;
     FormText* headline_ = nullptr;
     CheckSpinner* spinner_ = nullptr;
@@ -102,4 +131,5 @@ private:
     FormButton* reportButton_ = nullptr;
     QHash<QString, IssueRow*> issueRows_;
     QHash<QString, SpeakerHealthRow*> speakerRows_;
+    QSet<const QWidget*> leaving_;
 };

@@ -53,6 +53,7 @@ void HealthWindow::create(HealthCheck& health, QScreen* screen) {
     column->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(window_);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus); // Tab goes straight to the form's controls
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
     scroll_->viewport()->setAutoFillBackground(false);

@@ -1,6 +1,7 @@
 #include "ui/health/SpeakerHealthRow.h"
 
 #include "core/Texts.h"
+#include "ui/health/FormButton.h"
 #include "ui/health/HealthDot.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/Motion.h"
@@ -11,6 +12,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -27,7 +29,8 @@ class SpeakerHeader : public QAbstractButton {
 public:
     SpeakerHeader(const SpeakerHealthRow* row, QWidget* parent) : QAbstractButton(parent), row_(row) {
         setFont(Type::font(TextStyle::Body));
-        setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab, not taken by a click; the row draws the ring around it.
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
@@ -45,6 +48,19 @@ public:
     }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!FormButton::clickByReturn(this, event))
+            QAbstractButton::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QAbstractButton::focusInEvent(event);
+        parentWidget()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QAbstractButton::focusOutEvent(event);
+        parentWidget()->update();
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -125,12 +141,22 @@ SpeakerHealthRow::SpeakerHealthRow(QWidget* parent)
 void SpeakerHealthRow::present(const HealthSpeaker& speaker, HealthLevel level,
                                const std::optional<HealthUpdate>& update) {
     static_cast<SpeakerHeader*>(header_)->set(dotLevel(level), speaker.name, qualityLabel(speaker));
+    level_ = level;
     if (speaker == speaker_ && update == update_)
         return;
     speaker_ = speaker;
     update_ = update;
     if (facts_)
         fillFacts();
+}
+
+bool SpeakerHealthRow::differs(const HealthSpeaker& speaker, HealthLevel level,
+                               const std::optional<HealthUpdate>& update) const {
+    if (level != level_ || speaker.name != speaker_.name || qualityLabel(speaker) != qualityLabel(speaker_))
+        return true;
+    // The facts count only while they show.
+    const bool factsShown = clip_ && !clip_->isHidden();
+    return factsShown && factRows(speaker, update) != factRows(speaker_, update_);
 }
 
 void SpeakerHealthRow::setOpen(bool open) {
@@ -180,6 +206,15 @@ void SpeakerHealthRow::step() {
     clip_->setMaximumHeight(int(std::lround(progress * clip_->sizeHint().height())));
     if (progress <= 0.0 && !open_.isOn())
         clip_->hide();
+}
+
+void SpeakerHealthRow::paintEvent(QPaintEvent*) {
+    if (!header_->hasFocus())
+        return;
+    // Around the header line, in the row's padding.
+    QPainter painter(this);
+    FormButton::paintFocusRing(painter, QRectF(header_->geometry()).adjusted(-6, -4, 6, 4), 5,
+                               Ink::scheme(this));
 }
 
 void SpeakerHealthRow::changeEvent(QEvent* event) {

@@ -13,9 +13,10 @@ class QGraphicsOpacityEffect;
 class QLabel;
 
 // One speaker of the health window: its level's dot, its name and connection quality, and a
-// chevron; a click on that line unfolds the speaker's facts (model, status, address, software,
-// an available update, connection, response time), which can be selected and copied. The row
-// keeps whether it is open when a new report gives it new facts.
+// chevron; a click on that line, or Space or Return once Tab has reached it, unfolds the
+// speaker's facts (model, status, address, software, an available update, connection, response
+// time), which can be selected and copied. The row keeps whether it is open when a new report
+// gives it new facts.
 class SpeakerHealthRow : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +25,9 @@ public:
     // The facts of the latest report for this row's speaker.
     void present(const HealthSpeaker& speaker, HealthLevel level, const std::optional<HealthUpdate>& update);
     const HealthSpeaker& speaker() const { return speaker_; }
+    // Whether present() with these would change what the row shows.
+    bool differs(const HealthSpeaker& speaker, HealthLevel level,
+                 const std::optional<HealthUpdate>& update) const;
 
     bool isOpen() const { return open_.isOn(); }
     // Opens or closes with the chevron's turn and the facts' fade.
@@ -51,12 +55,14 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void step();
     void fillFacts();
 
     HealthSpeaker speaker_;
+    HealthLevel level_ = HealthLevel::ok;
     std::optional<HealthUpdate> update_;
     QAbstractButton* header_;
     QWidget* clip_ = nullptr;

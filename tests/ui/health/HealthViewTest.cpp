@@ -14,14 +14,19 @@
 #include "ui/health/HealthView.h"
 #include "ui/health/IssueRow.h"
 #include "ui/health/SpeakerHealthRow.h"
+#include "ui/kit/BlurFade.h"
+#include "ui/kit/ChangeFade.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/StatusDot.h"
+#include "ui/kit/TextStyle.h"
 
 #include <QAbstractButton>
-#include <QGraphicsOpacityEffect>
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QMap>
+#include <QPointer>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
@@ -301,6 +306,9 @@ protected:
 };
 
 TEST_F(HealthViewStates, NoReportShowsOnlyTheSummaryAndTheVersionBlock) {
+    // The verdict in the default font: the body size at regular weight.
+    EXPECT_EQ(view->headlineText()->font(), Type::font(TextStyle::Body));
+    EXPECT_EQ(view->headlineText()->font().weight(), QFont::Normal);
     EXPECT_TRUE(view->summaryDot()->isHidden());
     EXPECT_TRUE(view->summaryDot()->sizePolicy().retainSizeWhenHidden());
     EXPECT_EQ(view->headlineText()->text(), L(u"Wird geprüft …"_s));
@@ -381,16 +389,147 @@ TEST_F(HealthViewStates, ReportsWithAndWithoutIssuesAndSpeakers) {
     EXPECT_TRUE(view->speakerRows().isEmpty());
 }
 
-TEST_F(HealthViewStates, ANewReportFadesInTheSectionsItBrings) {
+// A report's changes move on the panel curve over 0.22 s: sections and rows that come open from
+// no height as they fade in, those that go close as they fade out, and a row whose content
+// changed fades from its old look to its new one. Values at 20 ms, where the curve stands about a
+// third of the way, and at the end.
+TEST_F(HealthViewStates, AReportsChangesMoveOnThePanelCurve) {
+    host.resize(480, 2400); // room for every section: nothing is squeezed
+    constexpr auto midway = 20ms;
+    const double p =
+        Motion::panelCurve().valueForProgress(double(midway.count()) / double(Motion::column.count()));
+    ASSERT_GT(p, 0.25);
+    ASSERT_LT(p, 0.75);
+    const auto fade = [](const QWidget* part) { return qobject_cast<BlurFade*>(part->graphicsEffect()); };
+
+    // The first report opens the speaker and computer sections.
     view->setReport(health_samples::calm());
-    time.advance(Motion::column / 4);
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->speakersSection()->graphicsEffect());
-    ASSERT_TRUE(effect);
-    const double expected = Motion::panelCurve().valueForProgress(double((Motion::column / 4).count()) /
-                                                                  double(Motion::column.count()));
-    EXPECT_NEAR(effect->opacity(), expected, 0.05);
+    time.advance(midway);
+    QMap<FormSection*, int> heightsMidway;
+    for (FormSection* section : {view->speakersSection(), view->computerSection()}) {
+        ASSERT_TRUE(fade(section));
+        EXPECT_NEAR(fade(section)->progress(), p, 0.06); // its opacity
+        heightsMidway[section] = section->height();
+    }
     settle();
-    EXPECT_FALSE(view->speakersSection()->graphicsEffect()); // at rest, nothing over the content
+    for (FormSection* section : {view->speakersSection(), view->computerSection()}) {
+        EXPECT_FALSE(section->graphicsEffect()); // at rest, nothing over the content
+        EXPECT_NEAR(heightsMidway[section], section->height() * p, section->height() * 0.06 + 2);
+    }
+
+    // The next one takes an issue away, brings a speaker and changes one: the sections stay.
+    HealthReport troubled = health_samples::troubled();
+    view->setReport(troubled);
+    settle();
+    HealthReport next = troubled;
+    next.issues.removeAt(2); // the weak connection
+    next.speakers[4].latency = 0.02;
+    next.speakers.append(speaker(u"RINCON_G"_s, u"Garten"_s));
+    QPointer<IssueRow> weak = view->issueRows().at(2);
+    const int weakHeight = weak->height();
+    SpeakerHealthRow* bedroom = view->speakerRow(u"RINCON_F"_s);
+    view->setReport(next);
+    SpeakerHealthRow* garden = view->speakerRow(u"RINCON_G"_s);
+    ASSERT_TRUE(garden);
+    time.advance(midway);
+    EXPECT_FALSE(view->issueRows().contains(weak)); // on its way out
+    ASSERT_TRUE(fade(weak));
+    EXPECT_NEAR(fade(weak)->progress(), 1 - p, 0.06);
+    EXPECT_NEAR(weak->height(), weakHeight * (1 - p), weakHeight * 0.06 + 2);
+    ASSERT_TRUE(fade(garden));
+    EXPECT_NEAR(fade(garden)->progress(), p, 0.06);
+    const int gardenMidway = garden->height();
+    auto* changing = qobject_cast<ChangeFade*>(bedroom->graphicsEffect());
+    ASSERT_TRUE(changing);
+    EXPECT_NEAR(changing->progress(), p, 0.06);
+    EXPECT_FALSE(fade(view->issuesSection()));
+    EXPECT_FALSE(view->speakersSection()->graphicsEffect());
+    settle();
+    EXPECT_FALSE(weak);
+    EXPECT_EQ(view->issueRows().size(), 4);
+    EXPECT_NEAR(gardenMidway, garden->height() * p, garden->height() * 0.06 + 2);
+    EXPECT_EQ(speakerNames().last(), u"Garten"_s);
+    for (QWidget* row : view->findChildren<SpeakerHealthRow*>())
+        EXPECT_FALSE(row->graphicsEffect());
+    EXPECT_EQ(bedroom->maximumHeight(), QWIDGETSIZE_MAX);
+
+    // All well: the issue section closes with its rows inside and goes.
+    const int issuesHeight = view->issuesSection()->height();
+    view->setReport(health_samples::calm());
+    time.advance(midway);
+    ASSERT_TRUE(fade(view->issuesSection()));
+    EXPECT_NEAR(fade(view->issuesSection())->progress(), 1 - p, 0.06);
+    EXPECT_NEAR(view->issuesSection()->height(), issuesHeight * (1 - p), issuesHeight * 0.06 + 2);
+    EXPECT_EQ(view->issueRows().size(), 4);
+    settle();
+    EXPECT_TRUE(view->issuesSection()->isHidden());
+    EXPECT_TRUE(view->issueRows().isEmpty());
+}
+
+// Without the mouse: Tab goes from "Prüfen" through the forget link and the speaker rows to the
+// version block, the control reached wears a ring, and Space and Return press it.
+TEST_F(HealthViewStates, EveryButtonAndSpeakerRowWorksFromTheKeyboard) {
+    view->setReport(health_samples::troubled());
+    view->setUpdates(u"1.4"_s, true);
+    settle();
+    QList<QWidget*> expected{view->checkButton(), view->issueRows().at(1)->forgetLink()};
+    for (SpeakerHealthRow* row : view->speakerRows())
+        expected.append(row->header());
+    expected.append(view->updateButton());
+    expected.append(view->reportButton());
+
+    // The accent's blue around a control, as drawn.
+    const auto ringPixels = [&](QWidget* control) {
+        const QRect area = QRect(control->mapTo(&host, QPoint(0, 0)), control->size()).adjusted(-7, -5, 7, 5);
+        const QImage image = host.grab(area).toImage();
+        int blue = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                blue += c.blue() > c.red() + 80 && c.blue() > c.green() + 40 ? 1 : 0;
+            }
+        return blue;
+    };
+    // The window opened with no control in focus; the rings are measured so.
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    QMap<QWidget*, int> unfocused;
+    for (QWidget* control : expected)
+        unfocused[control] = ringPixels(control);
+
+    QList<QWidget*> reached;
+    for (qsizetype n = 0; n < expected.size(); ++n) {
+        QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : &host;
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        reached.append(focused);
+        EXPECT_GT(ringPixels(focused), unfocused[focused] + 20) << n;
+    }
+    EXPECT_EQ(reached, expected);
+
+    QSignalSpy checks(view, &HealthView::checkRequested);
+    QSignalSpy forgets(view, &HealthView::forgetRequested);
+    QSignalSpy updates(view, &HealthView::updateCheckRequested);
+    QSignalSpy reports(view, &HealthView::reportRequested);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(view->checkButton(), key);
+        QTest::keyClick(view->issueRows().at(1)->forgetLink(), key);
+        QTest::keyClick(view->updateButton(), key);
+        QTest::keyClick(view->reportButton(), key);
+    }
+    EXPECT_EQ(checks.size(), 3);
+    EXPECT_EQ(forgets.size(), 3);
+    EXPECT_EQ(updates.size(), 3);
+    EXPECT_EQ(reports.size(), 3);
+    SpeakerHealthRow* kitchen = view->speakerRow(u"RINCON_A"_s);
+    QTest::keyClick(kitchen->header(), Qt::Key_Return);
+    EXPECT_TRUE(kitchen->isOpen());
+    QTest::keyClick(kitchen->header(), Qt::Key_Space);
+    EXPECT_FALSE(kitchen->isOpen());
+    // While a check runs "Prüfen" rests: Tab passes it by and keys do nothing.
+    view->setChecking(true);
+    QTest::keyClick(view->checkButton(), Qt::Key_Return);
+    EXPECT_EQ(checks.size(), 3);
 }
 
 TEST_F(HealthViewStates, OpenRowsKeepTheirStateByIdAcrossReports) {

@@ -14,17 +14,21 @@
 #include "support/TestNet.h"
 #include "ui/health/CheckSpinner.h"
 #include "ui/health/FormButton.h"
+#include "ui/health/FormSection.h"
 #include "ui/health/FormText.h"
+#include "ui/health/HealthDot.h"
 #include "ui/health/HealthView.h"
 #include "ui/health/HealthWindow.h"
 #include "ui/health/IssueRow.h"
 #include "ui/health/SpeakerHealthRow.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/Motion.h"
+#include "ui/kit/StatusDot.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -223,12 +227,22 @@ TEST_F(HealthWindowRun, ForgettingARememberedSpeakerRemovesItsRows) {
     EXPECT_EQ(view()->headlineText()->text(), L(u"Alles in Ordnung"_s));
 }
 
+// With the mouse, or from the keyboard alone: Tab from the opened window reaches "Prüfen" first
+// and, past the rows, the report button, which Return presses.
 TEST_F(HealthWindowRun, ReportButtonStartsTheProblemReport) {
     int reports = 0;
     health->onReport = [&] { ++reports; };
     showAndFinish();
     QTest::mouseClick(view()->reportButton(), Qt::LeftButton);
     EXPECT_EQ(reports, 1);
+
+    QApplication::setActiveWindow(window.window());
+    QTest::keyClick(window.window(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), view()->checkButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), view()->reportButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(reports, 2);
 }
 
 TEST_F(HealthWindowRun, AFormTallerThanTheScreenScrollsInsideIt) {
@@ -264,15 +278,45 @@ TEST_F(HealthWindowRun, AFormTallerThanTheScreenScrollsInsideIt) {
     EXPECT_GE(shown->width(), 480);
 }
 
+// A report that brings rows grows the window with the form, on the form's curve: part of the
+// way after 20 ms, all of it at the end.
+TEST_F(HealthWindowRun, TheWindowsHeightFollowsTheFormAsAReportArrives) {
+    settings->setTextMaps(u"healthKnownSpeakers"_s, {});
+    health = std::make_unique<HealthCheck>(nullptr, *settings, probes);
+    speakers = 1;
+    showAndFinish();
+    settle();
+    QWidget* shown = window.window();
+    ASSERT_TRUE(test::waitUntil([&] { return shown->height() == view()->heightForWidth(480); }));
+    const int before = shown->height();
+
+    speakers = 5;
+    QTest::mouseClick(view()->checkButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !health->checking(); }));
+    time.advance(20ms);
+    QCoreApplication::processEvents();
+    const int midway = shown->height();
+    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return shown->height() == view()->heightForWidth(480); }));
+    const int after = shown->height();
+    EXPECT_GT(after, before + 4 * 20) << "four rows more";
+    EXPECT_GT(midway, before + (after - before) / 5);
+    EXPECT_LT(midway, after - (after - before) / 5);
+}
+
 // The window's content drawn in both schemes: a report with problems, warnings and a quiet
-// issue and six speakers (one open, one unreachable, one behind a repeater), and no report.
+// issue and six speakers (one open, one unreachable, one behind a repeater), and no report. The
+// pictures are checked for what a user reads off them: texts that stand out from the window in
+// either scheme, and each row's dot in its level's colour, in the report's order.
 TEST(HealthWindowPictures, BothSchemesWithAndWithoutReport) {
     test::ManualTime time;
     const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR "/health");
     QDir().mkpath(folder);
+    const HealthReport report = health_samples::troubled();
     for (const Scheme scheme : {Scheme::Light, Scheme::Dark}) {
         const QString schemeName = scheme == Scheme::Dark ? u"dark"_s : u"light"_s;
         for (const bool withReport : {true, false}) {
+            SCOPED_TRACE((schemeName + (withReport ? u" report"_s : u" none"_s)).toStdString());
             QWidget host;
             host.setPalette(Ink::palette(scheme));
             host.setAutoFillBackground(true);
@@ -282,7 +326,7 @@ TEST(HealthWindowPictures, BothSchemesWithAndWithoutReport) {
             column->addWidget(view);
             view->setUpdates(u"1.4"_s, false);
             if (withReport) {
-                view->setReport(health_samples::troubled());
+                view->setReport(report);
                 view->setChecking(true);
             }
             host.show();
@@ -296,11 +340,70 @@ TEST(HealthWindowPictures, BothSchemesWithAndWithoutReport) {
             host.resize(480, view->heightForWidth(480));
             host.layout()->activate();
             const QImage image = host.grab().toImage();
-            // The form's own look in its scheme: the background is the scheme's window colour.
-            EXPECT_EQ(image.pixelColor(2, 2), Ink::palette(scheme).color(QPalette::Window));
             const QString name =
                 folder + u"/health-"_s + schemeName + (withReport ? u"-report"_s : u"-none"_s);
             EXPECT_TRUE(image.save(name + u".png"_s));
+
+            // Texts: the strongest ink within a text's box against the window around the form.
+            const int ground = image.pixelColor(2, 2).lightness();
+            const auto contrast = [&](const QWidget* text) {
+                const QRect box(text->mapTo(&host, QPoint(0, 0)), text->size());
+                int most = 0;
+                for (int y = box.top(); y <= box.bottom(); ++y)
+                    for (int x = box.left(); x <= box.right(); ++x)
+                        most = std::max(most, std::abs(image.pixelColor(x, y).lightness() - ground));
+                return most;
+            };
+            EXPECT_GT(contrast(view->headlineText()), 150);
+            EXPECT_GT(contrast(view->reachableValue()), 70);
+            EXPECT_GT(contrast(view->versionText()), 150);
+
+            // A dot's colour at its centre: the level's hue, clearly coloured.
+            const auto dotShows = [&](const QWidget* owner, QPointF centre, HealthLevel level) {
+                const QColor seen = image.pixelColor(owner->mapTo(&host, centre.toPoint()));
+                const int want = StatusDot::color(dotLevel(level)).hsvHue();
+                const int apart = std::abs(seen.hsvHue() - want);
+                return seen.hsvSaturation() > 120 && std::min(apart, 360 - apart) < 25;
+            };
+            const QWidget* dot = view->summaryDot();
+            const QPointF dotCentre = QRectF(dot->rect()).center();
+            if (!withReport) {
+                // No verdict yet: no dot where it stands, and none of the sections below.
+                EXPECT_LT(image.pixelColor(dot->mapTo(&host, dotCentre.toPoint())).hsvSaturation(), 60);
+                EXPECT_TRUE(view->speakersSection()->isHidden());
+                continue;
+            }
+            EXPECT_TRUE(dotShows(dot, dotCentre, report.overall()));
+            const QList<IssueRow*> issues = view->issueRows();
+            ASSERT_EQ(issues.size(), report.issues.size());
+            int above = -1;
+            for (qsizetype n = 0; n < issues.size(); ++n) {
+                const auto* issueDot = issues[n]->findChild<StatusDot*>();
+                ASSERT_TRUE(issueDot);
+                EXPECT_TRUE(dotShows(issueDot, QRectF(issueDot->rect()).center(), report.issues[n].level))
+                    << n;
+                const int top = issues[n]->mapTo(&host, QPoint(0, 0)).y();
+                EXPECT_GT(top, above);
+                above = top;
+            }
+            const QList<SpeakerHealthRow*> rows = view->speakerRows();
+            ASSERT_EQ(rows.size(), report.speakers.size());
+            above = view->speakersSection()->mapTo(&host, QPoint(0, 0)).y();
+            for (qsizetype n = 0; n < rows.size(); ++n) {
+                const HealthSpeaker& shown = report.speakers[n];
+                EXPECT_EQ(rows[n]->speaker().id, shown.id);
+                const QWidget* header = rows[n]->header();
+                EXPECT_TRUE(dotShows(header, QPointF(4, header->height() / 2.0), report.level(shown))) << n;
+                const int top = rows[n]->mapTo(&host, QPoint(0, 0)).y();
+                EXPECT_GT(top, above);
+                above = top;
+            }
+            // The open row's facts stand under its header, in ink.
+            const SpeakerHealthRow* kitchen = view->speakerRow(u"RINCON_A"_s);
+            ASSERT_TRUE(kitchen->facts());
+            EXPECT_GT(kitchen->facts()->mapTo(&host, QPoint(0, 0)).y(),
+                      kitchen->header()->mapTo(&host, QPoint(0, kitchen->header()->height())).y() - 1);
+            EXPECT_GT(contrast(kitchen->facts()), 150);
         }
     }
 }
