@@ -21,6 +21,7 @@
 #include "ui/kit/PanelPresence.h"
 #include "ui/kit/ScaleEffect.h"
 #include "ui/kit/SoundToggle.h"
+#include "ui/kit/StatusDot.h"
 #include "ui/kit/StepButton.h"
 #include "ui/kit/SymbolButton.h"
 #include "ui/kit/Tile.h"
@@ -67,15 +68,17 @@ struct FakeLinks : LinkOpener {
     void open(const QUrl& url) override { opened.append(url); }
 };
 
-QImage render(QWidget& widget, double ratio) {
+// `ground`: the desktop under the panel; by default one like the scheme's, so that the
+// translucent surface reads as it does on screen.
+QImage render(QWidget& widget, double ratio, std::optional<QColor> ground = std::nullopt) {
     widget.ensurePolished();
     if (widget.layout())
         widget.layout()->activate();
     widget.resize(widget.sizeHint());
     QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
-    // A desktop-like ground, so that the translucent surface reads as it does on screen.
-    image.fill(Ink::scheme(&widget) == Scheme::Dark ? QColor(40, 44, 52) : QColor(200, 205, 214));
+    image.fill(
+        ground.value_or(Ink::scheme(&widget) == Scheme::Dark ? QColor(40, 44, 52) : QColor(200, 205, 214)));
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
 }
@@ -191,8 +194,8 @@ protected:
         });
     }
 
-    // A health check whose every run finds a VPN (a warning), counting its runs; this computer
-    // is never probed.
+    // A health check whose every run finds a VPN (a quiet warning) and, with `healthLatency`, one
+    // speaker answering in that time (else none), counting its runs; nothing is probed.
     HealthCheck& giveHealth() {
         HealthCheck::Probes probes;
         probes.mac = [this](bool) -> QCoro::Task<MacNetwork> {
@@ -201,10 +204,25 @@ protected:
             mac.vpn = true;
             co_return mac;
         };
-        probes.system = [](QStringList) -> QCoro::Task<std::optional<Probe::System>> {
-            co_return std::nullopt;
+        probes.system = [this](QStringList) -> QCoro::Task<std::optional<Probe::System>> {
+            if (!healthLatency)
+                co_return std::nullopt;
+            Probe::System system;
+            system.host = u"127.0.0.1"_s;
+            system.household = u"H"_s;
+            system.topology.devices.append({u"RINCON_HEALTH"_s,
+                                            {{u"UUID"_s, u"RINCON_HEALTH"_s},
+                                             {u"ZoneName"_s, u"Küche"_s},
+                                             {u"Location"_s, u"http://127.0.0.1:1400/x.xml"_s}}});
+            co_return system;
         };
-        probes.speaker = [](QString) -> QCoro::Task<std::optional<Probe::Answer>> { co_return std::nullopt; };
+        probes.speaker = [this](QString) -> QCoro::Task<std::optional<Probe::Answer>> {
+            if (!healthLatency)
+                co_return std::nullopt;
+            Probe::Answer answer;
+            answer.latency = *healthLatency;
+            co_return answer;
+        };
         probes.update = [](QString) -> QCoro::Task<std::optional<HealthUpdate>> { co_return std::nullopt; };
         health = std::make_unique<HealthCheck>(household.get(), *settings, probes);
         environment.health = health.get();
@@ -233,6 +251,7 @@ protected:
     QTemporaryDir reports;
     FakeComposer composer;
     int healthChecks = 0;
+    std::optional<double> healthLatency;
     std::unique_ptr<HealthCheck> health;
     std::unique_ptr<Support> support;
     QList<SpeakerGroup> start; // the groups as the speakers first told them
@@ -295,20 +314,76 @@ TEST_F(Panel, BeforeOnboardingOnlyTheOnboardingTileShows) {
     EXPECT_FALSE(v.errorBanner());
 }
 
-// The status button shows only for a report that is not all well, in the report's level, and
-// opens the health window.
+// The status button shows only for a report that is not all well, its dot in the report's level
+// (yellow for a warning, red for a problem), and opens the health window; an all-well report
+// takes it away.
 TEST_F(Panel, TheStatusButtonFollowsTheReportsLevel) {
     giveHealth();
     int opened = 0;
     health->onOpenWindow = [&opened] { ++opened; };
     PanelView& v = makeView();
+    presence.setShown(true, false);
     EXPECT_FALSE(statusShown()); // no report yet
-    test::run(health->check(false));
-    ASSERT_TRUE(health->report());
-    EXPECT_TRUE(statusShown());
+    struct Case {
+        std::optional<double> latency; // of the one speaker found; none: no speaker found
+        std::optional<StatusLevel> shown;
+    } cases[] = {
+        {std::nullopt, StatusLevel::Problem},
+        {0.3, StatusLevel::Warning}, // a weak connection
+        {0.02, std::nullopt},        // all well (the VPN is quiet)
+        {std::nullopt, StatusLevel::Problem},
+    };
+    for (const Case& c : cases) {
+        healthLatency = c.latency;
+        test::run(health->check(false));
+        time.advance(Motion::column + 20ms);
+        ASSERT_EQ(statusShown(), c.shown.has_value()) << c.latency.value_or(-1);
+        if (!c.shown)
+            continue;
+        // The dot as drawn, at the button's centre.
+        const QImage image = render(v, 2);
+        const QPoint centre = v.statusButton()->mapTo(&v, v.statusButton()->rect().center());
+        const QColor seen = image.pixelColor(centre * 2);
+        const int want = StatusDot::color(*c.shown).hsvHue();
+        const int apart = std::abs(seen.hsvHue() - want);
+        EXPECT_GT(seen.hsvSaturation(), 120) << seen.name().toStdString();
+        EXPECT_LT(std::min(apart, 360 - apart), 25) << seen.name().toStdString();
+    }
     QTest::mouseClick(v.statusButton(), Qt::LeftButton);
     EXPECT_EQ(opened, 1);
+}
+
+// The status button arrives growing from 0.6 of its size about its centre as it fades in, and
+// leaves the same way back, on the panel curve over 0.22 s; at rest nothing stays over it.
+TEST_F(Panel, TheStatusButtonScalesAndFadesInAndOut) {
+    giveHealth();
+    PanelView& v = makeView();
+    ASSERT_FALSE(statusShown());
+    constexpr auto midway = 20ms;
+    const double p =
+        Motion::panelCurve().valueForProgress(double(midway.count()) / double(Motion::column.count()));
+    const auto effect = [&v] { return qobject_cast<ScaleEffect*>(v.statusButton()->graphicsEffect()); };
+
+    test::run(health->check(false)); // no speaker found: a problem
+    time.advance(midway);
+    ASSERT_TRUE(effect());
     EXPECT_TRUE(statusShown());
+    EXPECT_NEAR(effect()->opacity(), p, 0.06);
+    EXPECT_NEAR(effect()->scale(), 0.6 + 0.4 * p, 0.025);
+    time.advance(Motion::column);
+    EXPECT_FALSE(effect());
+    EXPECT_TRUE(statusShown());
+
+    healthLatency = 0.02; // all well
+    test::run(health->check(false));
+    time.advance(midway);
+    ASSERT_TRUE(effect());
+    EXPECT_TRUE(statusShown()); // on its way out
+    EXPECT_NEAR(effect()->opacity(), 1 - p, 0.06);
+    EXPECT_NEAR(effect()->scale(), 0.6 + 0.4 * (1 - p), 0.025);
+    time.advance(Motion::column);
+    EXPECT_FALSE(effect());
+    EXPECT_FALSE(statusShown());
 }
 
 // Onboarding done with rooms known asks the health check for a fresh report once; later
@@ -1139,23 +1214,49 @@ TEST_F(Panel, RoomNamesAndTheirRenameFieldTakeTheWidthTheyNeed) {
 }
 
 // The searching tile in both schemes, on the surface a closed-in desktop without a compositor
-// gets (opaque) and on the translucent one.
+// gets (opaque) and on the translucent one: the opaque one hides whatever lies under the panel,
+// the translucent one lets it through, and the tile's text stands out in the scheme's ink.
 TEST_F(Panel, PicturesOfTheSearchingTile) {
     probe().setGroups({});
     PanelView& v = makeView();
     presence.setShown(true, false);
     ASSERT_EQ(v.content(), PanelView::Content::Searching);
+    auto* text = v.findChild<QLabel*>(u"text"_s);
+    ASSERT_TRUE(text);
     const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR) + u"/panel-faults"_s;
     QDir().mkpath(folder);
     for (const bool composited : {true, false}) {
         v.setComposited(composited);
         EXPECT_EQ(v.opaqueSurface(), !composited);
         for (Scheme scheme : {Scheme::Dark, Scheme::Light}) {
+            SCOPED_TRACE((composited ? "translucent " : "opaque ") +
+                         std::string(scheme == Scheme::Dark ? "dark" : "light"));
             v.setPalette(Ink::palette(scheme));
             time.advance(1s);
-            EXPECT_TRUE(render(v, 2).save(folder + u"/searching-"_s +
-                                          (scheme == Scheme::Dark ? u"dark"_s : u"light"_s) +
-                                          (composited ? u""_s : u"-opaque"_s) + u".png"_s));
+            const QImage image = render(v, 2);
+            EXPECT_TRUE(image.save(folder + u"/searching-"_s +
+                                   (scheme == Scheme::Dark ? u"dark"_s : u"light"_s) +
+                                   (composited ? u""_s : u"-opaque"_s) + u".png"_s));
+
+            // The panel's surface above its tiles, over two very different desktops.
+            const QPoint surface(PanelView::width, 8); // the middle, at ratio 2
+            const QColor overRed = render(v, 2, QColor(255, 0, 0)).pixelColor(surface);
+            const QColor overBlue = render(v, 2, QColor(0, 0, 255)).pixelColor(surface);
+            if (composited)
+                EXPECT_GT(std::abs(overRed.red() - overBlue.red()), 20);
+            else
+                EXPECT_EQ(overRed, overBlue);
+
+            // The text against the tile beside it: lighter in the dark scheme, darker in the light.
+            const QRect box(text->mapTo(&v, QPoint(0, 0)) * 2, text->size() * 2);
+            const int tile = image.pixelColor(box.topLeft() + QPoint(2, 2)).lightness();
+            int stands = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const int lightness = image.pixelColor(x, y).lightness();
+                    stands = std::max(stands, scheme == Scheme::Dark ? lightness - tile : tile - lightness);
+                }
+            EXPECT_GT(stands, 70);
         }
     }
 }
