@@ -222,9 +222,11 @@ bool HealthView::settled(const FormSection* section) const {
 }
 
 void HealthView::change(QWidget* part, bool differs, const std::function<void()>& apply) {
-    // A part arriving or leaving carries its own effect and simply shows the new content.
+    // A part arriving or leaving carries its own effect and simply shows the new content; one
+    // scrolled out of sight has no old look to keep.
     const bool fade = differs && moving_ && part->isVisible() &&
-                      (!part->graphicsEffect() || qobject_cast<ChangeFade*>(part->graphicsEffect()));
+                      (!part->graphicsEffect() || qobject_cast<ChangeFade*>(part->graphicsEffect())) &&
+                      !part->visibleRegion().isEmpty();
     const QPixmap before = fade ? ChangeFade::picture(part) : QPixmap();
     apply();
     if (fade)
