@@ -3,8 +3,8 @@
 #include "core/Texts.h"
 #include "ui/kit/AccessibleButton.h"
 
-#include "ui/kit/Blur.h"
 #include "ui/kit/BlurFade.h"
+#include "ui/kit/BlurredLayer.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/Symbols.h"
@@ -32,26 +32,6 @@ bool horizontalSpace(QChar c) {
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-// Draws `paint` into a padded layer, blurs it by `sigma` points and draws it at `opacity`.
-template <typename Paint>
-void blurredLayer(QPainter& painter, const QRectF& area, double sigma, double opacity, Paint paint) {
-    const double ratio = Symbols::targetRatio(painter);
-    const double room = std::ceil(3 * sigma);
-    const QRectF padded = area.adjusted(-room, -room, room, room);
-    QImage layer((padded.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(ratio);
-    layer.fill(Qt::transparent);
-    {
-        QPainter p(&layer);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(-padded.topLeft());
-        paint(p);
-    }
-    painter.save();
-    painter.setOpacity(painter.opacity() * opacity);
-    painter.drawImage(padded.topLeft(), Blur::gaussian(layer, sigma * ratio));
-    painter.restore();
-}
 } // namespace
 
 EditableName::EditableName(QWidget* parent) : QWidget(parent) {
@@ -288,11 +268,11 @@ void EditableName::paintEvent(QPaintEvent*) {
         drawName(painter);
         return;
     }
-    blurredLayer(painter, text, hintBlur * hint_, 1 - (1 - hintOpacity) * hint_, drawName);
+    paintBlurred(painter, text, hintBlur * hint_, 1 - (1 - hintOpacity) * hint_, drawName);
     // The pencil arrives with the blur-and-fade transition (offset 0).
     const QRectF pencil(QRectF(rect()).center() - QPointF(pencilSize / 2, pencilSize / 2),
                         QSizeF(pencilSize, pencilSize));
     const QColor secondary = Ink::color(InkLevel::Secondary, scheme);
-    blurredLayer(painter, pencil, BlurFade::blurAt(hint_), BlurFade::opacityAt(hint_),
+    paintBlurred(painter, pencil, BlurFade::blurAt(hint_), BlurFade::opacityAt(hint_),
                  [&](QPainter& p) { Symbols::paint(p, pencil, QStringLiteral("pencil"), secondary); });
 }

@@ -7,8 +7,8 @@
 #include "household/HouseholdKeys.h"
 #include "platform/MotionPreference.h"
 #include "platform/SettingsStore.h"
-#include "ui/kit/Blur.h"
 #include "ui/kit/BlurFade.h"
+#include "ui/kit/BlurredLayer.h"
 #include "ui/kit/BundleIcon.h"
 #include "ui/kit/Hoverable.h"
 #include "ui/kit/Ink.h"
@@ -319,28 +319,16 @@ private:
         const double side = 14 * (0.8 + 0.2 * shown);
         const QRectF glyph(centre - QPointF(side / 2, side / 2), QSizeF(side, side));
         const double blur = BlurFade::blurAt(shown);
-        painter.save();
-        painter.setOpacity(painter.opacity() * BlurFade::opacityAt(shown));
+        const double opacity = BlurFade::opacityAt(shown);
         if (blur < 0.05) {
+            painter.save();
+            painter.setOpacity(painter.opacity() * opacity);
             BundleIcon::paint(painter, glyph, name, ink);
             painter.restore();
             return;
         }
-        const double ratio = Symbols::targetRatio(painter);
-        const double room = std::ceil(3 * blur);
-        const QRectF area = glyph.adjusted(-room, -room, room, room);
-        QImage layer((area.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        layer.setDevicePixelRatio(ratio);
-        layer.fill(Qt::transparent);
-        {
-            QPainter inner(&layer);
-            inner.setRenderHint(QPainter::Antialiasing);
-            inner.translate(-area.topLeft());
-            BundleIcon::paint(inner, glyph, name, ink);
-        }
-        const QImage soft = Blur::gaussian(layer, blur * ratio);
-        painter.drawImage(area, soft, QRectF(soft.rect()));
-        painter.restore();
+        paintBlurred(painter, glyph, blur, opacity,
+                     [&](QPainter& inner) { BundleIcon::paint(inner, glyph, name, ink); });
     }
 
 private:

@@ -108,6 +108,18 @@ protected:
         QCoreApplication::processEvents();
     }
     HealthView* view() const { return window.view(); }
+    // The window shown for a household of one speaker, with no speaker remembered from before,
+    // once its height has come to rest on the form's.
+    QWidget* showOneSpeaker() {
+        settings->setTextMaps(u"healthKnownSpeakers"_s, {});
+        health = std::make_unique<HealthCheck>(nullptr, *settings, probes);
+        speakers = 1;
+        showAndFinish();
+        settle();
+        QWidget* shown = window.window();
+        EXPECT_TRUE(test::waitUntil([&] { return shown->height() == view()->heightForWidth(480); }));
+        return shown;
+    }
 
     test::ManualTime time;
     QTemporaryDir dir;
@@ -247,16 +259,10 @@ TEST_F(HealthWindowRun, ReportButtonStartsTheProblemReport) {
 
 TEST_F(HealthWindowRun, AFormTallerThanTheScreenScrollsInsideIt) {
     // A short report: the window is exactly as high as its content and does not scroll.
-    settings->setTextMaps(u"healthKnownSpeakers"_s, {});
-    health = std::make_unique<HealthCheck>(nullptr, *settings, probes);
-    speakers = 1;
-    showAndFinish();
-    settle();
-    QWidget* shown = window.window();
+    QWidget* shown = showOneSpeaker();
     auto* scroll = shown->findChild<QScrollArea*>();
     ASSERT_TRUE(scroll);
     const int room = shown->screen()->availableGeometry().height();
-    EXPECT_TRUE(test::waitUntil([&] { return shown->height() == view()->heightForWidth(480); }));
     EXPECT_EQ(shown->width(), 480);
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
 
@@ -281,13 +287,7 @@ TEST_F(HealthWindowRun, AFormTallerThanTheScreenScrollsInsideIt) {
 // A report that brings rows grows the window with the form, on the form's curve: part of the
 // way after 20 ms, all of it at the end.
 TEST_F(HealthWindowRun, TheWindowsHeightFollowsTheFormAsAReportArrives) {
-    settings->setTextMaps(u"healthKnownSpeakers"_s, {});
-    health = std::make_unique<HealthCheck>(nullptr, *settings, probes);
-    speakers = 1;
-    showAndFinish();
-    settle();
-    QWidget* shown = window.window();
-    ASSERT_TRUE(test::waitUntil([&] { return shown->height() == view()->heightForWidth(480); }));
+    QWidget* shown = showOneSpeaker();
     const int before = shown->height();
 
     speakers = 5;
