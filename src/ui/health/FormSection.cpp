@@ -25,18 +25,25 @@ protected:
         painter.setPen(QPen(Ink::primary(scheme, scheme == Scheme::Dark ? 0.1 : 0.08), 1));
         painter.setBrush(Ink::primary(scheme, scheme == Scheme::Dark ? 0.06 : 0.035));
         painter.drawRoundedRect(box, 8, 8);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(QPen(Ink::primary(scheme, 0.09), 1));
-        bool first = true;
+        // One hairline between each two rows, filled as a one-pixel band (the raster
+        // engine blends that on the spot, where a drawn line may wait for its helper threads).
+        // Rows that are opening or closing may have no height yet: their line would lie on the
+        // next one's and double it, so each place gets one line.
+        const QColor hairline = Ink::primary(scheme, 0.09);
+        QList<int> places;
         for (QObject* child : children()) {
             auto* row = qobject_cast<QWidget*>(child);
             if (!row || row->isHidden())
                 continue;
-            const bool inside = row->y() >= event->rect().top() && row->y() <= event->rect().bottom();
-            if (!first && inside)
-                painter.drawLine(FormRow::padX, row->y(), width() - FormRow::padX, row->y());
-            first = false;
+            // The top row (at 0, whatever order the rows were made in) has none, and rows still
+            // without height at the bottom would put theirs on the group's edge.
+            const int y = row->y();
+            if (y > 0 && y >= event->rect().top() && y <= event->rect().bottom() && y < height() - 1 &&
+                !places.contains(y))
+                places.append(y);
         }
+        for (const int y : std::as_const(places))
+            painter.fillRect(QRect(FormRow::padX, y, width() - 2 * FormRow::padX, 1), hairline);
     }
 };
 

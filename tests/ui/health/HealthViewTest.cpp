@@ -466,6 +466,37 @@ TEST_F(HealthViewStates, AReportsChangesMoveOnThePanelCurve) {
     EXPECT_TRUE(view->issueRows().isEmpty());
 }
 
+// Rows that arrive together open from no height, all at one place at the bottom of their group:
+// the group's edge stays as it was, with no hairline drawn over it, let alone one per row.
+TEST_F(HealthViewStates, RowsOpeningAtTheBottomLeaveTheGroupsEdgeAsItWas) {
+    host.resize(480, 2400);
+    HealthReport report = health_samples::troubled();
+    view->setReport(report);
+    settle();
+    QWidget* group = view->speakersSection()->group();
+    const QImage before = group->grab().toImage();
+    const int x = group->width() / 2;
+    const qreal ratio = before.devicePixelRatio();
+    const auto pixel = [&](const QImage& picture, int y) {
+        return picture.pixelColor(int(x * ratio), int(y * ratio));
+    };
+    const QColor edge = pixel(before, group->height() - 1);
+    for (const QString& name : {u"Garten"_s, u"Keller 2"_s, u"Werkstatt"_s})
+        report.speakers.append(speaker(u"RINCON_"_s + name, name));
+    view->setReport(report);
+    time.advance(1ms);
+    int opening = 0;
+    for (SpeakerHealthRow* row : group->findChildren<SpeakerHealthRow*>())
+        opening += row->isVisible() && row->height() <= 1 ? 1 : 0;
+    ASSERT_EQ(opening, 3);
+    const QImage now = group->grab().toImage();
+    EXPECT_EQ(pixel(now, group->height() - 1), edge);
+    // Between two rows at rest the hairline is there.
+    const int between = view->speakerRow(report.speakers[1].id)->y();
+    EXPECT_NE(pixel(now, between), pixel(now, between + 3));
+    settle();
+}
+
 // Without the mouse: Tab goes from "Prüfen" through the forget link and the speaker rows to the
 // version block, the control reached wears a ring, and Space and Return press it.
 TEST_F(HealthViewStates, EveryButtonAndSpeakerRowWorksFromTheKeyboard) {
