@@ -15,9 +15,11 @@
 #include "ui/kit/VolumeSlider.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -450,6 +452,20 @@ TEST(ActionMenu, OpensBesideItsAnchorAndKeepsClearOfTheScreensEdges) {
     for (const Case& c : cases)
         EXPECT_EQ(ActionMenu::belowAnchor(c.anchor, size, screen), c.at)
             << c.anchor.x() << "," << c.anchor.y();
+    // A menu that fits on neither side (a long preset list) opens on the side with more room
+    // and is then moved in until it fits: with more room below it ends at the screen's lower
+    // margin, with more above it starts at the upper one.
+    const QSize tall(150, 500);
+    const Case tallCases[] = {
+        {QRect(500, 300, 40, 20), QPoint(540 - 150, 800 - 6 - 500)}, // below 470, above 290
+        {QRect(500, 380, 40, 20), QPoint(540 - 150, 800 - 6 - 500)}, // below 390, above 370
+        {QRect(500, 390, 40, 20), QPoint(540 - 150, 800 - 6 - 500)}, // as much on each side
+        {QRect(500, 400, 40, 20), QPoint(540 - 150, 6)},             // below 370, above 390
+        {QRect(500, 500, 40, 20), QPoint(540 - 150, 6)},             // below 270, above 490
+    };
+    for (const Case& c : tallCases)
+        EXPECT_EQ(ActionMenu::belowAnchor(c.anchor, tall, screen), c.at)
+            << "tall, anchor at " << c.anchor.y();
     EXPECT_EQ(ActionMenu::keptOnScreen(QPoint(990, 790), size, screen),
               QPoint(1000 - 6 - 150, 800 - 6 - 100));
     EXPECT_EQ(ActionMenu::keptOnScreen(QPoint(-5, 3), size, screen), QPoint(6, 6));
@@ -461,6 +477,40 @@ TEST(ActionMenu, OpensBesideItsAnchorAndKeepsClearOfTheScreensEdges) {
     EXPECT_EQ(ActionMenu::atPoint(QPoint(400, 100), size, screen), QPoint(400, 100));
     EXPECT_EQ(ActionMenu::atPoint(QPoint(400, 760), size, screen), QPoint(400, 660));
     EXPECT_EQ(ActionMenu::atPoint(QPoint(990, 760), size, screen), QPoint(1000 - 6 - 150, 660));
+}
+
+// The same rule for a real menu opened from a control (the preset and group menus): a list too
+// long for either side opens where there is more room, pushed in only as far as the screen's
+// margin, so that most of it lies on that side of the control.
+TEST(ActionMenu, ALongMenuFromAControlOpensOnTheSideWithMoreRoom) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ActionMenu menu;
+    // Taller than the room on either side of a control a third of the way down the screen.
+    while (menu.sizeHint().height() < screen.height() * 3 / 4)
+        menu.addAction(QStringLiteral("Preset %1").arg(menu.actions().size() + 1));
+    ASSERT_LT(menu.sizeHint().height(), screen.height() - 2 * ActionMenu::screenMargin);
+    QWidget control;
+    control.resize(40, 20);
+    for (const bool moreBelow : {true, false}) {
+        SCOPED_TRACE(moreBelow ? "more room below" : "more room above");
+        const int third = screen.height() / 3;
+        control.move(screen.left() + screen.width() / 2, screen.top() + (moreBelow ? third : 2 * third));
+        control.show();
+        QApplication::processEvents();
+        menu.popupBelow(&control);
+        QApplication::processEvents();
+        const QRect shown = menu.geometry();
+        const QRect at(control.mapToGlobal(QPoint(0, 0)), control.size());
+        EXPECT_TRUE(screen.contains(shown));
+        // How far the menu reaches below the control and above it.
+        const int below = shown.bottom() - at.bottom();
+        const int above = at.top() - shown.top();
+        if (moreBelow)
+            EXPECT_GT(below, above + shown.height() / 2) << below << " below, " << above << " above";
+        else
+            EXPECT_GT(above, below + shown.height() / 2) << above << " above, " << below << " below";
+        menu.hide();
+    }
 }
 
 TEST(ActionMenuItem, CheckedItemRunsItsHandlerOnceAndHasNoShortcut) {
