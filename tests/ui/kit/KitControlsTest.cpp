@@ -4,6 +4,7 @@
 #include "ui/kit/ActionMenu.h"
 #include "ui/kit/ActionMenuItem.h"
 #include "ui/kit/BlurFade.h"
+#include "ui/kit/ChangeFade.h"
 #include "ui/kit/EditableName.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyCap.h"
@@ -391,6 +392,63 @@ TEST(BlurFade, BothEndsAndTheInsertion) {
     time.advance(150ms);
     EXPECT_TRUE(done);
     EXPECT_EQ(centre().red(), centre().green()); // gone
+}
+
+// A part whose left half changes colour and whose right half stays green.
+class TwoTone : public QWidget {
+public:
+    using QWidget::QWidget;
+    QColor left = Qt::red;
+    QSize sizeHint() const override { return {80, 30}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, 0, width() / 2, height()), left);
+        painter.fillRect(QRect(width() / 2, 0, width() - width() / 2, height()), Qt::green);
+    }
+};
+
+// A changed part, drawn nested as a row inside a group: midway its old look shows through the new
+// one in the measure the fade has come, and what both looks show alike stays exactly as it is.
+TEST(ChangeFade, TheOldLookGivesWayToTheNewOneAndWhatStaysStaysAsItIs) {
+    test::ManualTime time;
+    QWidget root;
+    root.resize(120, 60);
+    auto* group = new QWidget(&root);
+    group->setGeometry(10, 10, 100, 40);
+    auto* part = new TwoTone(group);
+    part->setGeometry(10, 5, 80, 30);
+    root.show();
+    time.settle();
+
+    const QPixmap before = ChangeFade::picture(part);
+    part->left = Qt::blue;
+    part->update();
+    ChangeFade* fade = ChangeFade::run(part, before, Motion::column, Motion::panelCurve());
+    ASSERT_TRUE(fade);
+    time.settle();
+    for (const auto step : {10ms, 15ms, 40ms}) {
+        time.advance(step);
+        const double p = fade->progress();
+        ASSERT_GT(p, 0.1);
+        ASSERT_LT(p, 0.9);
+        const QImage shot = root.grab().toImage();
+        const QPoint changing = part->mapTo(&root, QPoint(20, 15)) * int(shot.devicePixelRatio());
+        const QPoint staying = part->mapTo(&root, QPoint(60, 15)) * int(shot.devicePixelRatio());
+        const QColor mixed = shot.pixelColor(changing);
+        EXPECT_NEAR(mixed.red(), 255 * (1 - p), 3) << p;
+        EXPECT_NEAR(mixed.blue(), 255 * p, 3) << p;
+        EXPECT_LE(mixed.green(), 3) << p;
+        // Within the rounding of the two shares: the ground does not show through.
+        const QColor stays = shot.pixelColor(staying);
+        EXPECT_LE(std::max(stays.red(), stays.blue()), 3) << p;
+        EXPECT_GE(stays.green(), 252) << p;
+    }
+    time.advance(Motion::column);
+    const QImage after = root.grab().toImage();
+    EXPECT_EQ(after.pixelColor(part->mapTo(&root, QPoint(20, 15)) * int(after.devicePixelRatio())),
+              QColor(Qt::blue));
 }
 
 TEST(KeyCap, SizesAndHighlight) {
