@@ -30,6 +30,7 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -464,6 +465,69 @@ TEST_F(HealthViewStates, AReportsChangesMoveOnThePanelCurve) {
     settle();
     EXPECT_TRUE(view->issuesSection()->isHidden());
     EXPECT_TRUE(view->issueRows().isEmpty());
+}
+
+// A row on its way out takes no clicks and no keys: the pointer passes through it to what lies
+// beneath, Tab never stops in it, and a control of it that held the focus hands it on.
+TEST_F(HealthViewStates, ARowOnItsWayOutTakesNoClicksOrKeys) {
+    host.resize(480, 2400);
+    HealthReport report = health_samples::troubled();
+    view->setReport(report);
+    settle();
+    QPointer<IssueRow> offline = view->issueRows().at(1);
+    QPointer<SpeakerHealthRow> cellar = view->speakerRow(u"RINCON_E"_s);
+    ASSERT_TRUE(offline && offline->forgetLink() && cellar);
+    QWindow* window = host.windowHandle();
+    ASSERT_TRUE(window);
+    // Where the forget link and the cellar's header lie in the window now.
+    const auto linkAt = [&] { return offline->forgetLink()->mapTo(&host, QPoint(8, 6)); };
+    const auto headerAt = [&] { return cellar->header()->mapTo(&host, QPoint(12, 6)); };
+    const auto inside = [](QWidget* part, QWidget* w) { return w && (w == part || part->isAncestorOf(w)); };
+
+    // At rest the same clicks reach them.
+    QSignalSpy forgets(view, &HealthView::forgetRequested);
+    QTest::mouseClick(window, Qt::LeftButton, {}, linkAt());
+    EXPECT_EQ(forgets.size(), 1);
+    QTest::mouseClick(window, Qt::LeftButton, {}, headerAt());
+    EXPECT_TRUE(cellar->isOpen());
+    QTest::mouseClick(window, Qt::LeftButton, {}, headerAt());
+    EXPECT_FALSE(cellar->isOpen());
+    settle();
+    forgets.clear();
+    offline->forgetLink()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), offline->forgetLink());
+
+    // The check comes back without the cellar: its issue and its row leave.
+    report.issues.removeAt(1);
+    report.speakers.removeAt(2);
+    view->setReport(report);
+    time.advance(5ms);
+    ASSERT_TRUE(offline && cellar);
+    ASSERT_TRUE(offline->isVisible() && cellar->isVisible()); // still there, closing
+    const QPoint link = linkAt();
+    const QPoint header = headerAt();
+    // Both still drawn where the pointer goes.
+    ASSERT_TRUE(offline->forgetLink()->visibleRegion().contains(offline->forgetLink()->mapFrom(&host, link)));
+    ASSERT_TRUE(cellar->header()->visibleRegion().contains(cellar->header()->mapFrom(&host, header)));
+    EXPECT_FALSE(inside(offline, QApplication::focusWidget()));
+    EXPECT_TRUE(QApplication::focusWidget());
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, link);
+    EXPECT_EQ(forgets.size(), 0);
+    QTest::mouseClick(window, Qt::LeftButton, {}, header);
+    EXPECT_FALSE(cellar->isOpen());
+
+    // Round the whole window with Tab: never into either row; the keys pressed go elsewhere.
+    for (int n = 0; n < 16; ++n) {
+        QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : &host;
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_FALSE(inside(offline, focused) || inside(cellar, focused)) << n;
+    }
+    EXPECT_EQ(forgets.size(), 0);
+    settle();
+    EXPECT_FALSE(offline);
+    EXPECT_FALSE(cellar);
 }
 
 // Rows that arrive together open from no height, all at one place at the bottom of their group:
