@@ -355,33 +355,68 @@ TEST_F(Panel, TheStatusButtonFollowsTheReportsLevel) {
 
 // The status button arrives growing from 0.6 of its size about its centre as it fades in, and
 // leaves the same way back, on the panel curve over 0.22 s; at rest nothing stays over it.
+// Measured on the drawn dot (7 points across): its width along the row through the button's
+// centre, and how far its centre stands out from the header beside it.
 TEST_F(Panel, TheStatusButtonScalesAndFadesInAndOut) {
     giveHealth();
     PanelView& v = makeView();
+    presence.setShown(true, false);
     ASSERT_FALSE(statusShown());
     constexpr auto midway = 20ms;
-    const double p =
-        Motion::panelCurve().valueForProgress(double(midway.count()) / double(Motion::column.count()));
-    const auto effect = [&v] { return qobject_cast<ScaleEffect*>(v.statusButton()->graphicsEffect()); };
+    constexpr double ratio = 4;
+    const double p = Motion::panelCurve().valueForProgress(20.0 / 220.0);
+    const auto effect = [&v] { return v.statusButton()->graphicsEffect(); };
+    struct Drawn {
+        double width = 0;    // points
+        double strength = 0; // the centre's distance from the ground, summed over the channels
+    };
+    const auto drawn = [&] {
+        const QImage image = render(v, ratio);
+        QWidget* button = v.statusButton();
+        const QPointF centre =
+            QPointF(button->mapTo(&v, QPoint(0, 0))) + QPointF(button->width(), button->height()) / 2;
+        const int y = int(centre.y() * ratio);
+        const int left = int(button->mapTo(&v, QPoint(0, 0)).x() * ratio);
+        const int right = left + int(button->width() * ratio) - 1;
+        const QColor ground = image.pixelColor(left + 1, y);
+        const auto distance = [&](const QColor& c) {
+            return std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                   std::abs(c.blue() - ground.blue());
+        };
+        int first = -1;
+        int last = -1;
+        for (int x = left; x <= right; ++x)
+            if (distance(image.pixelColor(x, y)) > 24) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        Drawn out;
+        out.width = first < 0 ? 0 : (last - first + 1) / ratio;
+        out.strength = distance(image.pixelColor(int(centre.x() * ratio), y));
+        return out;
+    };
 
     test::run(health->check(false)); // no speaker found: a problem
     time.advance(midway);
+    ASSERT_TRUE(statusShown());
     ASSERT_TRUE(effect());
-    EXPECT_TRUE(statusShown());
-    EXPECT_NEAR(effect()->opacity(), p, 0.06);
-    EXPECT_NEAR(effect()->scale(), 0.6 + 0.4 * p, 0.025);
-    time.advance(Motion::column);
+    const Drawn arriving = drawn();
+    time.advance(220ms);
     EXPECT_FALSE(effect());
-    EXPECT_TRUE(statusShown());
+    ASSERT_TRUE(statusShown());
+    const Drawn rest = drawn();
+    EXPECT_NEAR(rest.width, 7, 0.5);
+    EXPECT_NEAR(arriving.width, 7 * (0.6 + 0.4 * p), 0.5) << "rest " << rest.width;
+    EXPECT_NEAR(arriving.strength / rest.strength, p, 0.08);
 
     healthLatency = 0.02; // all well
     test::run(health->check(false));
     time.advance(midway);
-    ASSERT_TRUE(effect());
-    EXPECT_TRUE(statusShown()); // on its way out
-    EXPECT_NEAR(effect()->opacity(), 1 - p, 0.06);
-    EXPECT_NEAR(effect()->scale(), 0.6 + 0.4 * (1 - p), 0.025);
-    time.advance(Motion::column);
+    ASSERT_TRUE(statusShown()); // on its way out
+    const Drawn leaving = drawn();
+    EXPECT_NEAR(leaving.width, 7 * (0.6 + 0.4 * (1 - p)), 0.5) << "rest " << rest.width;
+    EXPECT_NEAR(leaving.strength / rest.strength, 1 - p, 0.08);
+    time.advance(220ms);
     EXPECT_FALSE(effect());
     EXPECT_FALSE(statusShown());
 }
