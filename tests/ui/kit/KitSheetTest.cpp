@@ -312,25 +312,35 @@ TEST(Sheet, EveryControlInBothSchemesAtRatioTwo) {
     painter.end();
     EXPECT_TRUE(out.save(artifact(QStringLiteral("kit-sheet.png"))));
 
-    // What the sheet must show, on each half: the scheme's ground, captions standing out from
-    // it, the lit key cap stronger than the plain one, the full slider filled where the empty
-    // one is not, and the blur-fade frames from nothing to the whole line.
+    // What the sheet must show, on each half: the kit's surface in the scheme's ground, a kit
+    // name standing out from what lies under it, the lit key cap stronger than the plain one, the
+    // full slider filled where the empty one is not, and the blur-fade frames from nothing to the
+    // whole line. The sheet's own background and captions are the test's, so nothing is read
+    // from them but the reference the translucent parts are measured against.
     for (int s = 0; s < 2; ++s) {
         const Scheme scheme = s == 0 ? Scheme::Dark : Scheme::Light;
         SCOPED_TRACE(s == 0 ? "dark" : "light");
         const QPointF half(s * 760, 0);
-        const int ground = out.pixelColor((half.toPoint() + QPoint(750, 550)) * 2).lightness();
-        EXPECT_TRUE(scheme == Scheme::Dark ? ground < 80 : ground > 180) << ground;
-        // The largest difference from the ground's lightness in `area` (points of the half).
-        const auto contrast = [&](const QRectF& area) {
+        const auto lightnessAt = [&](const QPointF& at) {
+            return out.pixelColor(((at + half) * 2).toPoint()).lightness();
+        };
+        // The largest difference from `reference` lightness in `area` (points of the half).
+        const auto contrastTo = [&](int reference, const QRectF& area) {
             const QRect pixels = QRectF((area.topLeft() + half) * 2, area.size() * 2).toAlignedRect();
             int most = 0;
             for (int y = pixels.top(); y <= pixels.bottom(); ++y)
                 for (int x = pixels.left(); x <= pixels.right(); ++x)
-                    most = std::max(most, std::abs(out.pixelColor(x, y).lightness() - ground));
+                    most = std::max(most, std::abs(out.pixelColor(x, y).lightness() - reference));
             return most;
         };
-        EXPECT_GT(contrast(QRectF(16, 10, 120, 12)), 60) << "caption";
+        // The surface, in the margin around its tile: dark in the dark scheme, light in the light.
+        const int surface = lightnessAt(QPointF(380 + 3, 360 + 60));
+        EXPECT_TRUE(scheme == Scheme::Dark ? surface < 80 : surface > 180) << surface;
+        // The plain editable name "Wohnzimmer + 1": its letters against the ground just above them.
+        const int underName = lightnessAt(QPointF(18, 211));
+        EXPECT_GT(contrastTo(underName, QRectF(18, 213, 80, 12)), 100) << "name";
+        const int ground = lightnessAt(QPointF(750, 550));
+        const auto contrast = [&](const QRectF& area) { return contrastTo(ground, area); };
         // The caps' fills beside their faces: "A" lit, "esc" not.
         const int plainCap = contrast(QRectF(17, 308, 2, 2));
         const int litCap = contrast(QRectF(65, 308, 2, 2));
