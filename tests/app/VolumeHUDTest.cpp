@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace std::chrono_literals;
@@ -185,10 +186,11 @@ QImage previewFrame(HUDPreview& preview) {
     return frame;
 }
 
-// The device pixels of `frame` within `area` (points) that differ from `ground`: their bounds.
+// The device pixels of `frame` within `area` (points, cut to the picture) that differ from
+// `ground`: their bounds.
 QRect changed(const QImage& frame, const QImage& ground, const QRect& area) {
     QRect bounds;
-    const QRect pixels(area.topLeft() * 2, area.size() * 2);
+    const QRect pixels = QRect(area.topLeft() * 2, area.size() * 2) & frame.rect();
     for (int y = pixels.top(); y <= pixels.bottom(); ++y)
         for (int x = pixels.left(); x <= pixels.right(); ++x) {
             const QRgb a = frame.pixel(x, y);
@@ -201,8 +203,18 @@ QRect changed(const QImage& frame, const QImage& ground, const QRect& area) {
     return bounds;
 }
 
+// The mini card's scale at loop time t: 0.96 + 0.04 × its visibility, which rises over
+// 0.5 … 0.62 s and falls over 4.1 … 4.35 s.
+double cardScale(double t) {
+    const double v = t < 4.1 ? std::clamp((t - 0.5) / 0.12, 0.0, 1.0) : std::max(0.0, 1 - 4 * (t - 4.1));
+    return 0.96 + 0.04 * v;
+}
+
 } // namespace
 
+// The card is 150 points wide (its shadow shows one more point on each side) and grows from
+// 0.96 of that as it appears; a key cap is 22 points of face with 5 points of padding on each
+// side, 32 in all, and 0.92 of that while pressed. All measured on frames at ratio 2.
 TEST(HUDPreviewMotion, TheCardGrowsAsItAppearsAndShrinksAsItGoesAndAPressedKeyShrinks) {
     test::ManualTime time; // the manual clock starts at the loop's beginning
     HUDPreview preview;
@@ -214,14 +226,15 @@ TEST(HUDPreviewMotion, TheCardGrowsAsItAppearsAndShrinksAsItGoesAndAPressedKeySh
     const QImage empty = previewFrame(preview);
     QImage white = empty;
     white.fill(Qt::white);
-    // The screen below its menu bar, where only the card (with its shadow, 1 point wider on
-    // each side) appears; and the row of keys under the screen.
+    // The screen (118 points) below its menu bar (16), where only the card (with its shadow)
+    // appears; and the row of keys 10 points under the screen, the down key first (0 … 32),
+    // 6 points apart, each probe reaching over the gap and down to the picture's edge.
     const QRect screen(0, 17, 240, 100);
-    const QList<KeyCap*> keys = preview.findChildren<KeyCap*>();
-    ASSERT_EQ(keys.size(), 2);
-    const QRect downKey = keys[0]->geometry().adjusted(-2, -2, 2, 0);
-    const QRect upKey = keys[1]->geometry().adjusted(-2, -2, 2, 0);
+    const int keysTop = 118 + 10;
+    const QRect downKey(0, keysTop - 2, 35, preview.height() - keysTop + 2);
+    const QRect upKey(35, keysTop - 2, 45, preview.height() - keysTop + 2);
     const double fullWidth = 2 * 152;
+    const double keyWidth = 2 * 32;
 
     // Half way into the fade-in, stepped on the frame beat: the card drawn at 0.96 … 1, the
     // up key pressed.
@@ -230,24 +243,23 @@ TEST(HUDPreviewMotion, TheCardGrowsAsItAppearsAndShrinksAsItGoesAndAPressedKeySh
     ASSERT_GT(t, 0.52);
     ASSERT_LT(t, 0.6);
     const QImage fadingIn = previewFrame(preview);
-    const double scale = HUDPreview::cardScaleAt(t);
-    EXPECT_GT(scale, 0.965);
-    EXPECT_LT(scale, 0.995);
+    const double scale = cardScale(t);
+    ASSERT_GT(scale, 0.965);
+    ASSERT_LT(scale, 0.995);
     EXPECT_NEAR(changed(fadingIn, empty, screen).width(), fullWidth * scale, 2.0) << t;
-    const int restingKey = changed(fadingIn, white, downKey).width();
-    EXPECT_NEAR(restingKey, 2 * keys[0]->width(), 1);
-    EXPECT_NEAR(changed(fadingIn, white, upKey).width(), restingKey * HUDPreview::pressedKeyScale, 2);
+    EXPECT_NEAR(changed(fadingIn, white, downKey).width(), keyWidth, 1);
+    EXPECT_NEAR(changed(fadingIn, white, upKey).width(), keyWidth * 0.92, 2);
 
     // Fully shown: its whole size; both keys up.
     time.advance(140ms);
     const QImage shown = previewFrame(preview);
     EXPECT_NEAR(changed(shown, empty, screen).width(), fullWidth, 1.0);
-    EXPECT_EQ(changed(shown, white, upKey).width(), restingKey);
+    EXPECT_NEAR(changed(shown, white, upKey).width(), keyWidth, 1);
 
     // Half way out: smaller again.
     time.advance(4225ms - 700ms);
-    const double out = HUDPreview::cardScaleAt(preview.time());
-    EXPECT_LT(out, 0.99);
+    const double out = cardScale(preview.time());
+    ASSERT_LT(out, 0.99);
     const QImage fadingOut = previewFrame(preview);
     EXPECT_NEAR(changed(fadingOut, empty, screen).width(), fullWidth * out, 2.0);
 
