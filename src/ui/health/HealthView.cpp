@@ -174,17 +174,14 @@ void HealthView::setReport(const std::optional<HealthReport>& report) {
     report_ = report;
     showSummary(report);
     if (!report) {
-        reveal(issues_, false);
+        closeIssues();
         reveal(speakers_, false);
         reveal(computer_, false);
         orderFocus();
         return;
     }
     if (report->issues.isEmpty()) {
-        // The rows close with their section and go once it has closed.
-        reveal(issues_, false);
-        if (issues_->isHidden())
-            clearIssues();
+        closeIssues();
     } else {
         showIssues(*report);
         reveal(issues_, true);
@@ -247,15 +244,7 @@ void HealthView::leave(QWidget* row, FormSection* section) {
         return;
     }
     leaving_.insert(row);
-    // A row on its way out takes no clicks and no keys; the keyboard moves on from it.
-    row->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QWidget* focused = QApplication::focusWidget();
-    const bool hadFocus = focused && (focused == row || row->isAncestorOf(focused));
-    row->setFocusPolicy(Qt::NoFocus);
-    for (QWidget* child : row->findChildren<QWidget*>())
-        child->setFocusPolicy(Qt::NoFocus);
-    if (hadFocus)
-        focusNextChild();
+    quiet(row);
     SectionReveal* reveal = revealOf(row);
     connect(reveal, &SectionReveal::stepped, this, [this, row, reveal, section] {
         if (reveal->shown() || reveal->progress() > 0)
@@ -266,6 +255,17 @@ void HealthView::leave(QWidget* row, FormSection* section) {
         section->group()->update();
     });
     reveal->setShown(false, Motion::column);
+}
+
+void HealthView::quiet(QWidget* part) {
+    part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = focused && (focused == part || part->isAncestorOf(focused));
+    part->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* child : part->findChildren<QWidget*>())
+        child->setFocusPolicy(Qt::NoFocus);
+    if (hadFocus)
+        focusNextChild();
 }
 
 bool HealthView::arrange(FormSection* section, const QList<QWidget*>& wanted) {
@@ -295,6 +295,10 @@ bool HealthView::arrange(FormSection* section, const QList<QWidget*>& wanted) {
 }
 
 void HealthView::showIssues(const HealthReport& report) {
+    // Rows that were closing with their section take no input any more: the section opens
+    // again with new ones.
+    if (!revealOf(issues_)->shown())
+        clearIssues();
     QHash<QString, IssueRow*> kept;
     QList<QWidget*> order;
     for (const HealthIssue& issue : report.issues) {
@@ -328,6 +332,16 @@ void HealthView::showIssues(const HealthReport& report) {
     if (arrange(issues_, order) || gone)
         issues_->group()->update(); // the hairlines between the rows
     issues_->followRows();
+}
+
+void HealthView::closeIssues() {
+    // The rows close with their section, as rows on their way out.
+    if (moving_ && !issues_->isHidden())
+        for (IssueRow* row : std::as_const(issueRows_))
+            quiet(row);
+    reveal(issues_, false);
+    if (issues_->isHidden())
+        clearIssues();
 }
 
 void HealthView::clearIssues() {

@@ -104,8 +104,13 @@ private:
     // Puts `wanted` into the section's rows in that order, rows on their way out keeping their
     // place; false when all was in order already.
     bool arrange(FormSection* section, const QList<QWidget*>& wanted);
+    // Closes the issue section; its rows go with it once it has closed.
+    void closeIssues();
     // Drops the rows of the issue section once it has closed.
     void clearIssues();
+    // A part on its way out takes no clicks and no keys; the keyboard moves on from it. For good:
+    // the part is dropped once it has gone.
+    void quiet(QWidget* part);
     // Tab goes from "Prüfen" through the forget links and the speaker rows to the version block.
     void orderFocus();
 

@@ -530,6 +530,52 @@ TEST_F(HealthViewStates, ARowOnItsWayOutTakesNoClicksOrKeys) {
     EXPECT_FALSE(cellar);
 }
 
+// Rows closing with their section are on their way out as much: when every issue is gone, the
+// forget link takes no click and no key while the issue section closes.
+TEST_F(HealthViewStates, RowsClosingWithTheirSectionTakeNoClicksOrKeys) {
+    host.resize(480, 2400);
+    view->setReport(health_samples::troubled());
+    settle();
+    QPointer<IssueRow> offline = view->issueRows().at(1);
+    ASSERT_TRUE(offline && offline->forgetLink());
+    QWindow* window = host.windowHandle();
+    ASSERT_TRUE(window);
+    offline->forgetLink()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), offline->forgetLink());
+    QSignalSpy forgets(view, &HealthView::forgetRequested);
+
+    view->setReport(health_samples::calm());
+    time.advance(5ms);
+    ASSERT_TRUE(offline && offline->isVisible()); // closing with the section
+    QWidget* link = offline->forgetLink();
+    const QPoint at = link->mapTo(&host, QPoint(8, 6));
+    ASSERT_TRUE(link->visibleRegion().contains(link->mapFrom(&host, at)));
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_FALSE(focused && (focused == offline || offline->isAncestorOf(focused)));
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    for (int n = 0; n < 12; ++n) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &host, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+        EXPECT_FALSE(focused && view->issuesSection()->isAncestorOf(focused)) << n;
+    }
+    EXPECT_EQ(forgets.size(), 0);
+
+    // Issues back before the section has closed: it opens again with rows that work.
+    view->setReport(health_samples::troubled());
+    settle();
+    ASSERT_EQ(view->issueRows().size(), 5);
+    IssueRow* back = view->issueRows().at(1);
+    ASSERT_TRUE(back->forgetLink());
+    QTest::mouseClick(window, Qt::LeftButton, {}, back->forgetLink()->mapTo(&host, QPoint(8, 6)));
+    EXPECT_EQ(forgets.size(), 1);
+    bool reached = false;
+    for (int n = 0; n < 12 && !reached; ++n) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &host, Qt::Key_Tab);
+        reached = QApplication::focusWidget() == back->forgetLink();
+    }
+    EXPECT_TRUE(reached);
+}
+
 // Rows that arrive together open from no height, all at one place at the bottom of their group:
 // the group's edge stays as it was, with no hairline drawn over it, let alone one per row.
 TEST_F(HealthViewStates, RowsOpeningAtTheBottomLeaveTheGroupsEdgeAsItWas) {
