@@ -83,13 +83,14 @@ void ChangeFade::draw(QPainter* painter) {
             painter->drawPixmap(at, now);
         return;
     }
+    const double ratio = now.devicePixelRatio();
     const QSizeF size = now.deviceIndependentSize().expandedTo(before_.deviceIndependentSize());
-    QPixmap blend = faded(before_, size, 1 - progress_);
+    QPixmap blend = faded(before_, size, ratio, 1 - progress_);
     {
         // The new look is faded on a layer of its own and then added at full strength: the
         // painter's plus mode at an opacity below 1 mixes towards the clamped sum, which takes
         // the alpha where both looks are opaque short of 1 and lets the ground show through.
-        const QPixmap arriving = faded(now, size, progress_);
+        const QPixmap arriving = faded(now, size, ratio, progress_);
         QPainter layer(&blend);
         layer.setCompositionMode(QPainter::CompositionMode_Plus);
         layer.drawPixmap(QPointF(0, 0), arriving);
@@ -97,8 +98,7 @@ void ChangeFade::draw(QPainter* painter) {
     painter->drawPixmap(at, blend);
 }
 
-QPixmap ChangeFade::faded(const QPixmap& look, const QSizeF& size, double opacity) {
-    const double ratio = look.devicePixelRatio();
+QPixmap ChangeFade::faded(const QPixmap& look, const QSizeF& size, double ratio, double opacity) {
     QPixmap out((size * ratio).toSize());
     out.setDevicePixelRatio(ratio);
     out.fill(Qt::transparent);

@@ -38,8 +38,8 @@ private:
     void step(double progress);
     // Gives the widget its own height limits back.
     void release();
-    // `look` at `opacity` on a clear layer of `size` (points) at the look's pixel ratio.
-    static QPixmap faded(const QPixmap& look, const QSizeF& size, double opacity);
+    // `look` at `opacity` on a clear layer of `size` (points) at pixel ratio `ratio`.
+    static QPixmap faded(const QPixmap& look, const QSizeF& size, double ratio, double opacity);
 
     QWidget* widget_;
     QPixmap before_;
