@@ -155,34 +155,74 @@ void SettingsStore::load() {
     // Through a symbolic link, the file at its end is what is read, and what is kept aside
     // beside itself (the link stays, and the next write makes a new file there); a link that
     // points at nothing yet is a start without settings.
-    const QString target = linkTarget(path_).value_or(path_);
+    const std::optional<QString> target = linkTarget(path_);
+    if (!target) {
+        linksLeadNowhere(systemError("follow the symbolic link"));
+        return;
+    }
+    values_ = read(*target);
+}
+
+void SettingsStore::linksLeadNowhere(const QString& why) {
+    // Links that go round in a circle hold no settings, so none can be lost by writing; and they
+    // are the user's to mend. Every write fails for the same reason until they lead to a file:
+    // said here once for the run, and not again by those writes.
+    loggedFailures_.insert(why);
+    unread_ = true;
+    qCWarning(logSettings,
+              "Settings cannot be saved to %s (%s); running with defaults, leaving the link as it is, "
+              "and saving the changes once it leads to a file",
+              qUtf8Printable(path_), qUtf8Printable(why));
+}
+
+QJsonObject SettingsStore::read(const QString& target) {
     removeStaleTemporaries(target);
     QFile file(target);
     if (!file.exists())
-        return;
+        return {};
     if (file.size() > maxFileSize) {
         // Reading and parsing hundreds of megabytes would hold up the start for a long time;
         // no settings this program writes come near the limit.
         keepAside(target, QStringLiteral("is larger than %1 bytes").arg(maxFileSize),
                   QStringLiteral(".too-large-"));
-        return;
+        return {};
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(logSettings) << "Cannot read" << path_ << "(" << file.errorString()
-                               << "); running with defaults";
+        qCWarning(logSettings,
+                  "Settings cannot be read from %s (%s), and are not saved, so as not to replace "
+                  "them; running with defaults",
+                  qUtf8Printable(path_), qUtf8Printable(file.errorString()));
         writable_ = false; // never replace a file we could not read
-        return;
+        return {};
     }
     const QByteArray bytes = file.readAll();
     file.close();
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error == QJsonParseError::NoError && doc.isObject()) {
-        values_ = doc.object();
-        return;
-    }
+    if (error.error == QJsonParseError::NoError && doc.isObject())
+        return doc.object();
     keepAside(target, QStringLiteral("does not parse (%1)").arg(error.errorString()),
               QStringLiteral(".corrupt-"));
+    return {};
+}
+
+void SettingsStore::readOnceLinksLead() {
+    // Links that led nowhere at start may have been mended since: a file at their end holds
+    // settings of its own, which this run never read. They are read now, and what this run
+    // changed goes on top of them, so that the first write replaces none of them.
+    const std::optional<QString> target = linkTarget(path_);
+    if (!target)
+        return;
+    unread_ = false;
+    QJsonObject stored = read(*target);
+    for (const QString& key : std::as_const(changedUnread_)) {
+        if (values_.contains(key))
+            stored.insert(key, values_.value(key));
+        else
+            stored.remove(key);
+    }
+    changedUnread_.clear();
+    values_ = std::move(stored);
 }
 
 void SettingsStore::keepAside(const QString& file, const QString& why, const QString& suffix) {
@@ -342,7 +382,7 @@ void SettingsStore::remove(const QString& key) {
     if (!values_.contains(key))
         return;
     values_.remove(key);
-    changed();
+    changed(key);
 }
 
 void SettingsStore::put(const QString& key, const QJsonValue& value) {
@@ -360,14 +400,16 @@ void SettingsStore::put(const QString& key, const QJsonValue& value) {
         return;
     }
     values_ = std::move(next);
-    changed();
+    changed(key);
 }
 
 QByteArray SettingsStore::document(const QJsonObject& values) const {
     return QJsonDocument(values).toJson(QJsonDocument::Indented);
 }
 
-void SettingsStore::changed() {
+void SettingsStore::changed(const QString& key) {
+    if (unread_)
+        changedUnread_.insert(key);
     dirty_ = true;
     if (!QThread::currentThread()->eventDispatcher()) {
         flush(); // no event loop to wait on
@@ -402,6 +444,8 @@ void SettingsStore::retryLater() {
 }
 
 bool SettingsStore::save() {
+    if (unread_)
+        readOnceLinksLead();
     if (!writable_)
         return true; // never replace a file we could not read; nothing will become writable
     const std::optional<QString> failure = writeThrough(path_, document(values_));

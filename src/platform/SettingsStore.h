@@ -35,7 +35,10 @@
 //
 // A settings file that is a symbolic link stays one: "the settings file" here and below is the
 // file at the end of its links, replaced (or made, where a link points at nothing yet) with the
-// temporary file in that file's own folder.
+// temporary file in that file's own folder. Links that go round in a circle lead to no file: the
+// store starts without settings, says once that it cannot save them and why, leaves the links as
+// they are, and keeps the changes pending as after any failed write. Once the links lead to a
+// file, that file is read before the first write, and the changes of the run go on top of it.
 //
 // Reading at start: a file that does not parse, or one larger than `maxFileSize`, is renamed
 // aside with a time stamp and never overwritten; the store then starts empty. Temporaries that
@@ -85,11 +88,16 @@ public:
 
 private:
     void load();
+    // The values of `target`, the file at the end of the links; none when there is no such file
+    // or it is kept aside or cannot be read (then nothing is ever written).
+    QJsonObject read(const QString& target);
+    void linksLeadNowhere(const QString& why);
+    void readOnceLinksLead();
     // Both of the file at the end of the settings file's links.
     void removeStaleTemporaries(const QString& file) const;
     void keepAside(const QString& file, const QString& why, const QString& suffix);
     void put(const QString& key, const QJsonValue& value);
-    void changed();
+    void changed(const QString& key);
     bool save();
     void retryLater();
     QByteArray document(const QJsonObject& values) const;
@@ -97,6 +105,10 @@ private:
     QString path_;
     QJsonObject values_;
     bool writable_ = true;
+    // The links of the settings file led to no file at start, and none has been read since; the
+    // keys changed meanwhile.
+    bool unread_ = false;
+    QSet<QString> changedUnread_;
     QSet<QString> loggedFailures_;
     bool failedLastWrite_ = false;
     bool dirty_ = false;

@@ -5,7 +5,10 @@
 #include "platform/ToolRunner.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +18,11 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
@@ -180,6 +188,90 @@ TEST(FirewallOnce, ProbesOnceOffTheMainThreadAndAnswersEveryReader) {
     EXPECT_EQ(firewall.on(), true);
     EXPECT_EQ(probes.load(), 1);
     EXPECT_TRUE(offMain.load());
+}
+
+// The program's own answer, `Firewall::instance()`, is probed once per process: the test runs
+// again in a process of its own, where nothing has asked yet, whatever ran before it here.
+// There the firewall tool is a script found first on the PATH; it notes each run and answers
+// only once the test lets it, so that the probe is seen under way while the main thread goes on.
+constexpr const char* ownProcessVariable = "TAMBER_TEST_FIREWALL_OWN_PROCESS";
+
+TEST(FirewallOnce, TheProgramsAnswerIsProbedOncePerRunForEveryReader) {
+    if (qEnvironmentVariableIsEmpty(ownProcessVariable)) {
+        QProcess inner;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(ownProcessVariable), u"1"_s);
+        inner.setProcessEnvironment(environment);
+        inner.setProcessChannelMode(QProcess::MergedChannels);
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        inner.start(QCoreApplication::applicationFilePath(),
+                    {u"--gtest_filter=%1.%2"_s.arg(QLatin1StringView(test->test_suite_name()),
+                                                   QLatin1StringView(test->name())),
+                     u"--gtest_repeat=1"_s, u"--gtest_shuffle=0"_s});
+        ASSERT_TRUE(inner.waitForFinished(60000));
+        const QByteArray output = inner.readAll();
+        EXPECT_EQ(inner.exitCode(), 0) << output.constData();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+        return;
+    }
+
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    const QString runs = tools.filePath(u"runs"_s);
+    const QString go = tools.filePath(u"go"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(go).constData(), 0600), 0);
+    QFile script(tools.filePath(u"firewall-cmd"_s));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho run >> '" + runs.toUtf8() + "'\nread word < '" + go.toUtf8() +
+                 "'\necho running\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", QFile::encodeName(tools.path()) + ':' + qgetenv("PATH"));
+    const auto probesRun = [&] {
+        QFile file(runs);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    };
+
+    // A probe runs on a thread of its own, made when it starts: a reader that makes a thread
+    // starts another probe.
+    const auto threads = [] {
+        const QStringList ids = QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return QSet<QString>(ids.begin(), ids.end());
+    };
+    const auto threadsMadeBy = [&](const std::function<void()>& read) {
+        const QSet<QString> before = threads();
+        read();
+        return (threads() - before).size();
+    };
+
+    // The program asks at start; the onboarding and the report ask again while the tool runs,
+    // and once more after the answer.
+    Firewall& firewall = Firewall::instance();
+    QSignalSpy known(&firewall, &Firewall::known);
+    EXPECT_EQ(Firewall::instance().on(), std::nullopt) << "no answer before the tool gave one";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probesRun() > 0; }, 5000)) << "no probe";
+    EXPECT_EQ(threadsMadeBy([] {
+                  EXPECT_EQ(Firewall::instance().on(), std::nullopt);
+                  EXPECT_EQ(Firewall::instance().on(), std::nullopt);
+              }),
+              0);
+    EXPECT_EQ(known.count(), 0);
+    {
+        // Ends the tool's wait: the main thread got here while it waited.
+        const int fd = ::open(QFile::encodeName(go).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << "the tool is no longer waiting";
+        EXPECT_EQ(::write(fd, "go\n", 3), 3);
+        ::close(fd);
+    }
+    ASSERT_TRUE(known.wait(5000));
+    EXPECT_EQ(known.first().first().toBool(), true);
+    EXPECT_EQ(threadsMadeBy([&] {
+                  EXPECT_EQ(&Firewall::instance(), &firewall);
+                  EXPECT_EQ(Firewall::instance().on(), true);
+              }),
+              0);
+    EXPECT_EQ(known.count(), 1);
+    EXPECT_EQ(probesRun(), 1);
 }
 
 } // namespace

@@ -11,12 +11,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -225,6 +227,24 @@ TEST_F(SettingsStoreTest, AnUnusableFolderRunsWithDefaultsInMemory) {
     EXPECT_FALSE(QFile::exists(blocked));
 }
 
+// A settings file that cannot be read is never replaced, so nothing is saved: the terminal hears
+// that once, and the changes hold for the run.
+TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsLeftAsItIsAndSaysSo) {
+    ASSERT_TRUE(QDir().mkpath(path())); // a folder: it cannot be read as a file, not even by root
+    SettingsWarnings warnings;
+    SettingsWarnings::lines().clear();
+    SettingsStore store(path());
+    store.setBool(QStringLiteral("onboarded"), true);
+    store.flush();
+    store.setBool(QStringLiteral("onboarded"), false);
+    store.flush();
+    EXPECT_EQ(store.boolValue(QStringLiteral("onboarded")), false);
+    EXPECT_TRUE(QFileInfo(path()).isDir());
+    ASSERT_EQ(SettingsWarnings::lines().size(), 1) << SettingsWarnings::lines().join(u'\n').toStdString();
+    EXPECT_TRUE(SettingsWarnings::lines().first().contains(QStringLiteral("not saved")))
+        << SettingsWarnings::lines().first().toStdString();
+}
+
 TEST_F(SettingsStoreTest, NonFiniteNumbersAreNeverWritten) {
     SettingsStore store(path());
     store.setNumber(QStringLiteral("n"), 1.5);
@@ -390,6 +410,104 @@ TEST_F(SettingsStoreTest, ACorruptFileAtTheEndOfALinkIsKeptAsideWhereItIs) {
     EXPECT_EQ(kept.readAll(), QByteArray("{\"onboarded\": tru"));
     EXPECT_EQ(SettingsStore(dotfiles + QStringLiteral("/tamber.json")).boolValue(QStringLiteral("onboarded")),
               true);
+}
+
+// Links that go round in a circle lead to no file. The store starts without settings, says once
+// on the terminal that it cannot save them and why, leaves every link as it is, and keeps the
+// changes pending, tried again by itself. Once the links lead to a file, the next try keeps
+// what that file holds and puts the run's changes on top of it.
+TEST_F(SettingsStoreTest, LinksThatGoRoundKeepTheChangesUntilTheyLeadToAFile) {
+    struct Case {
+        const char* name;
+        // Each link's place and what it holds, "@" for the test's folder.
+        QList<std::pair<QString, QString>> links;
+    };
+    const QString settings = QStringLiteral("tamber/settings.json");
+    const QString dotfile = QStringLiteral("dotfiles/tamber.json");
+    const Case cases[] = {
+        {"to itself", {{settings, QStringLiteral("settings.json")}}},
+        {"to each other",
+         {{settings, QStringLiteral("../dotfiles/tamber.json")},
+          {dotfile, QStringLiteral("@/tamber/settings.json")}}},
+        {"on to one that points at itself",
+         {{settings, QStringLiteral("../dotfiles/tamber.json")}, {dotfile, QStringLiteral("tamber.json")}}},
+    };
+    Clock::useManual();
+    const auto realClock = qScopeGuard([] { Clock::useReal(); });
+    SettingsWarnings warnings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsWarnings::lines().clear();
+        QTemporaryDir root;
+        ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("tamber"))));
+        ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("dotfiles"))));
+        QMap<QString, QString> held; // each link's place and the target it holds
+        for (const auto& [where, target] : c.links) {
+            const QString text = QString(target).replace(u'@', root.path());
+            held.insert(where, text);
+            ASSERT_EQ(::symlink(QFile::encodeName(text).constData(),
+                                QFile::encodeName(root.filePath(where)).constData()),
+                      0);
+        }
+        const auto linksAsMade = [&] {
+            for (auto it = held.cbegin(); it != held.cend(); ++it) {
+                QByteArray text(4096, '\0');
+                const ssize_t length = ::readlink(QFile::encodeName(root.filePath(it.key())).constData(),
+                                                  text.data(), text.size());
+                EXPECT_EQ(QFile::decodeName(text.left(std::max<ssize_t>(length, 0))), it.value())
+                    << it.key().toStdString();
+            }
+            EXPECT_EQ(entries(root.filePath(QStringLiteral("tamber"))),
+                      QSet<QString>{QStringLiteral("settings.json")});
+        };
+
+        auto store = std::make_unique<SettingsStore>(root.filePath(settings));
+        EXPECT_FALSE(store->contains(QStringLiteral("onboarded")));
+        store->setBool(QStringLiteral("onboarded"), true);
+        store->setText(QStringLiteral("hotkeyKey"), QStringLiteral("L"));
+        store->setNumber(QStringLiteral("volume"), 40);
+        store->remove(QStringLiteral("volume"));
+        store->flush();
+        for (const auto wait : {1s, 2s}) {
+            EXPECT_TRUE(store->hasPendingChanges());
+            EXPECT_EQ(Clock::pendingCount(), 1) << "a try is due";
+            Clock::advance(wait);
+        }
+        store->flush(); // as at exit
+        EXPECT_TRUE(store->hasPendingChanges());
+        linksAsMade();
+        ASSERT_EQ(SettingsWarnings::lines().size(), 1) << SettingsWarnings::lines().join(u'\n').toStdString();
+        const QString warning = SettingsWarnings::lines().first();
+        EXPECT_TRUE(warning.contains(QStringLiteral("cannot be saved"))) << warning.toStdString();
+        EXPECT_TRUE(warning.contains(QString::fromLocal8Bit(std::strerror(ELOOP)))) << warning.toStdString();
+
+        // The user points the last link at a file with settings of its own.
+        const QString mended = c.links.last().first;
+        ASSERT_TRUE(QFile::remove(root.filePath(mended)));
+        QFile file(root.filePath(dotfile));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"hotkeyKey": "K", "volume": 12, "futureFeature": 1})");
+        file.close();
+        if (mended != dotfile) {
+            held[mended] = root.filePath(dotfile);
+            ASSERT_EQ(::symlink(QFile::encodeName(root.filePath(dotfile)).constData(),
+                                QFile::encodeName(root.filePath(mended)).constData()),
+                      0);
+        } else {
+            held.remove(mended);
+        }
+        Clock::advance(SettingsStore::longestRetry);
+        EXPECT_FALSE(store->hasPendingChanges()) << "tried again by itself";
+        store.reset();
+        linksAsMade();
+        EXPECT_EQ(SettingsWarnings::lines().size(), 1) << SettingsWarnings::lines().join(u'\n').toStdString();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+        EXPECT_TRUE(saved == QJsonObject({{QStringLiteral("onboarded"), true},
+                                          {QStringLiteral("hotkeyKey"), QStringLiteral("L")},
+                                          {QStringLiteral("futureFeature"), 1}}))
+            << QJsonDocument(saved).toJson(QJsonDocument::Compact).toStdString();
+    }
 }
 
 } // namespace

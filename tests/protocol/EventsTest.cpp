@@ -294,20 +294,27 @@ TEST_F(EventsTest, RefusedSubscribeIsLoggedAndTriedAgainLater) {
     EXPECT_EQ(events->active().size(), 4);
 }
 
-// A speaker that answers a SUBSCRIBE with 403 serves nothing and holds no subscription: none
-// of its others counts any more, and all of them are made again once it answers.
+// A speaker that answers a SUBSCRIBE, new or a renewal, with 403 serves nothing and may hold
+// no subscription: none of its others counts any more, and all of them are made again once it
+// answers. In each case a holds the room target of a group led by b, then leads its own.
 TEST_F(EventsTest, ASpeakerThatForbidsOneSubscriptionKeepsNoneOfItsOthers) {
     const struct {
         const char* name;
-        std::function<void()> forbid; // a holds the room target of a group led by b, then leads its own
+        std::function<void()> prepare;
+        std::function<void()> forbid;
     } cases[] = {
         {"a new subscription",
          [&] {
              events->sync({group({b, a})});
              ASSERT_TRUE(settled());
+         },
+         [&] {
              sim::setForbidding(*simulator, a, true);
              events->sync({group({a}), group({b})});
          }},
+        // The speaker forbids the renewal alone, dropping what it held as a forbidding speaker
+        // does, and grants the new SUBSCRIBE that follows: what becomes of the others is the
+        // renewal's doing.
         {"a renewal",
          [&] {
              gena().setGrant(a, GenaGrant{.timeout = "Second-1000"});
@@ -316,14 +323,19 @@ TEST_F(EventsTest, ASpeakerThatForbidsOneSubscriptionKeepsNoneOfItsOthers) {
              gena().setGrant(a, GenaGrant{});
              events->sync({group({a}), group({b})});
              ASSERT_TRUE(settled());
-             sim::setForbidding(*simulator, a, true);
+         },
+         [&] {
+             simulator->setFault(a, eventPath(EventService::renderingControl),
+                                 sim::Fault::httpStatus(403).once());
+             gena().forgetAll(a);
              Clock::advance(120s); // the room target's renewal is due, the others' not
          }},
     };
     const auto heldAtA = [&] {
-        int held = 0;
+        QSet<QString> held;
         for (auto it = events->active().cbegin(); it != events->active().cend(); ++it)
-            held += it.key().host == a ? 1 : 0;
+            if (it.key().host == a)
+                held.insert(it->sid);
         return held;
     };
     for (const auto& c : cases) {
@@ -331,17 +343,19 @@ TEST_F(EventsTest, ASpeakerThatForbidsOneSubscriptionKeepsNoneOfItsOthers) {
         events->sync({});
         ASSERT_TRUE(settled());
         sim::setForbidding(*simulator, a, false);
+        c.prepare();
+        const QSet<QString> before = heldAtA();
         c.forbid();
         ASSERT_TRUE(
             test::waitUntil([&] { return events->inFlight().isEmpty() && events->cancelling() == 0; }));
-        EXPECT_EQ(heldAtA(), 0);
+        EXPECT_FALSE(heldAtA().intersects(before)) << "a subscription from before the 403 still counts";
         EXPECT_FALSE(events->healthy());
 
         sim::setForbidding(*simulator, a, false);
         Clock::advance(1s);
         ASSERT_TRUE(settled());
-        EXPECT_EQ(heldAtA(), 3);
-        EXPECT_EQ(gena().subscriptions(a).size(), 3);
+        EXPECT_EQ(heldAtA().size(), 3);
+        EXPECT_EQ(sidsAt(a), heldAtA());
         EXPECT_TRUE(test::waitUntil([&] { return events->healthy(); }));
     }
 }
