@@ -58,9 +58,9 @@ QCoro::Task<Household::TopologyRead> Household::topologyOf(QString host) {
 
 // The most recently found host first; the first usable answer wins. Where no known host gives
 // an answer, the speakers the last topology listed elsewhere are asked too: one of them may
-// be where a known speaker went. A household too large for the control
-// reply (the speakers answer "501") is read from the first event of a topology subscription
-// instead. The caller checks that the household is still there.
+// be where a known speaker went. A household too large for the control reply (the speakers
+// answer "501") is read from the first event of a topology subscription instead. The caller
+// checks that the household is still there.
 QCoro::Task<Household::TopologyOutcome> Household::readTopologyOf(QStringList hosts) {
     QPointer<Household> self(this);
     TopologyOutcome outcome = co_await askForTopology(hosts, {});
