@@ -223,14 +223,16 @@ void Household::found(const QString& host) {
 }
 
 void Household::followMove(const QString& uuid, const QString& host) {
-    // Every event of the speaker tells of the move until the household has followed it.
+    // Every event of the speaker tells of the move until the household shows it there.
     const auto at = groups_.roomIndex(uuid);
-    if (!at || groups_.list().at(at->first).rooms.at(at->second).host == host || hosts_.value(0) == host)
+    if (!at || groups_.list().at(at->first).rooms.at(at->second).host == host)
         return;
-    qCInfo(logHousehold) << "speaker" << uuid << "answers at" << host << "now";
-    hosts_.removeAll(host);
-    hosts_.prepend(host);
-    settings_.setTextList(Keys::knownHosts, hosts_);
+    if (hosts_.value(0) != host) {
+        qCInfo(logHousehold) << "speaker" << uuid << "answers at" << host << "now";
+        hosts_.removeAll(host);
+        hosts_.prepend(host);
+        settings_.setTextList(Keys::knownHosts, hosts_);
+    }
     refreshSoon();
 }
 

@@ -303,13 +303,16 @@ private:
     static std::optional<QString> speakerErrorCode(const std::exception_ptr& failure);
     // The failure of a host that gave no answer, or answered 403.
     static bool servesNothing(const std::exception_ptr& failure);
+    // The failure of a host that gave no answer.
+    static bool gaveNoAnswer(const std::exception_ptr& failure);
 
     // Start-up and discovery.
     void restore();
     void found(const QString& host);
     // The speaker `uuid` answers at `host` now, as its events show: the host is asked first
     // from now on, and the household is read again soon, so that it follows the speaker there
-    // even when no other known host answers.
+    // even when no other known host answers. Each such event asks again until the speaker is
+    // shown there, so a refresh that failed is tried again.
     void followMove(const QString& uuid, const QString& host);
     // Every request an operation sends goes through `call`; a host that answers 403 serves
     // nothing (see `notServing`).
@@ -333,6 +336,9 @@ private:
     struct TopologyOutcome {
         std::optional<TopologyRead> read;
         std::exception_ptr lastFailure;
+        bool beyondLimit = false;  // some host answered "501"
+        bool servedNothing = true; // every host asked gave no answer or answered 403
+        bool noAnswer = true;      // every host asked gave no answer
     };
     // The groups and boot numbers of a topology document, read once.
     static TopologyRead topologyRead(const QString& topology);
@@ -340,6 +346,13 @@ private:
     // The topology document of the speaker at host; nothing when the reply holds none.
     static QCoro::Task<std::optional<QString>> zoneGroupState(QString host);
     QCoro::Task<TopologyOutcome> readTopologyOf(QStringList hosts);
+    // Asks `hosts` in order, on from what was learnt before (`outcome`), until one gives a
+    // usable topology; a host that gives no answer or answers 403 counts as not serving.
+    QCoro::Task<TopologyOutcome> askForTopology(QStringList hosts, TopologyOutcome outcome);
+    // The hosts of the rooms shown that are not among `hosts`, in the order shown.
+    QStringList listedHostsBeyond(const QStringList& hosts) const;
+    // No host asked for the topology served it: every subscription counts as lost.
+    void servedNothing();
     QCoro::Task<std::optional<TopologyRead>> topologyFromEvents(QStringList hosts);
     void refreshFailed(std::exception_ptr lastFailure);
     QCoro::Task<QList<SpeakerGroup>> pollAll(QList<SpeakerGroup> groups, std::shared_ptr<PollHosts> hosts);

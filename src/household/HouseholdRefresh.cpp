@@ -56,13 +56,30 @@ QCoro::Task<Household::TopologyRead> Household::topologyOf(QString host) {
     co_return topologyRead(*state);
 }
 
-// The most recently found host first; the first usable answer wins. A household too large for
-// the control reply (the speakers answer "501") is read from the first event of a topology
-// subscription instead. The caller checks that the household is still there.
+// The most recently found host first; the first usable answer wins. Where no known host gives
+// an answer, the speakers the last topology listed elsewhere are asked too: one of them may
+// be where a known speaker went. A household too large for the control reply (the speakers
+// answer "501") is read from the first event of a topology subscription instead. The caller
+// checks that the household is still there.
 QCoro::Task<Household::TopologyOutcome> Household::readTopologyOf(QStringList hosts) {
     QPointer<Household> self(this);
-    TopologyOutcome outcome;
-    bool beyondLimit = false;
+    TopologyOutcome outcome = co_await askForTopology(hosts, {});
+    if (!self || outcome.read)
+        co_return outcome;
+    if (const QStringList listed = listedHostsBeyond(hosts); outcome.noAnswer && !listed.isEmpty()) {
+        outcome = co_await askForTopology(listed, std::move(outcome));
+        if (!self || outcome.read)
+            co_return outcome;
+        hosts += listed;
+    }
+    if (outcome.beyondLimit)
+        outcome.read = co_await topologyFromEvents(hosts);
+    co_return outcome;
+}
+
+QCoro::Task<Household::TopologyOutcome> Household::askForTopology(QStringList hosts,
+                                                                  TopologyOutcome outcome) {
+    QPointer<Household> self(this);
     for (const QString& host : hosts) {
         std::exception_ptr failure;
         try {
@@ -77,16 +94,26 @@ QCoro::Task<Household::TopologyOutcome> Household::readTopologyOf(QStringList ho
         } catch (...) {
             failure = std::current_exception();
             outcome.lastFailure = failure;
-            beyondLimit = beyondLimit || speakerErrorCode(failure) == u"501"_s;
+            outcome.beyondLimit = outcome.beyondLimit || speakerErrorCode(failure) == u"501"_s;
         }
         if (!self)
             co_return outcome;
+        // A host that answered, if only with nothing usable, serves.
+        outcome.noAnswer = outcome.noAnswer && gaveNoAnswer(failure);
+        outcome.servedNothing = outcome.servedNothing && servesNothing(failure);
         if (servesNothing(failure))
             notServing(host);
     }
-    if (beyondLimit)
-        outcome.read = co_await topologyFromEvents(hosts);
     co_return outcome;
+}
+
+QStringList Household::listedHostsBeyond(const QStringList& hosts) const {
+    QStringList listed;
+    for (const SpeakerGroup& group : groups_.list())
+        for (const Room& room : group.rooms)
+            if (!room.host.isEmpty() && !hosts.contains(room.host) && !listed.contains(room.host))
+                listed.append(room.host);
+    return listed;
 }
 
 QCoro::Task<std::optional<Household::TopologyRead>> Household::topologyFromEvents(QStringList hosts) {
@@ -156,6 +183,8 @@ QCoro::Task<void> Household::refresh() {
     if (!self)
         co_return;
     if (!topology.read) {
+        if (topology.servedNothing)
+            servedNothing();
         refreshFailed(topology.lastFailure);
         co_return;
     }
@@ -182,6 +211,16 @@ QCoro::Task<void> Household::refresh() {
     events_->sync(addresses());
     resubscribeReturned(fresh.bootSeqs, *pollHosts);
     storeGroups();
+}
+
+void Household::servedNothing() {
+    // The speakers the household does not know the address of may have stopped serving as
+    // well: only they can tell, so every subscription counts as lost until they answer. The
+    // refresh that next succeeds subscribes every target anew.
+    qCInfo(logHousehold) << "no speaker served the topology; every subscription counts as lost";
+    for (const SpeakerGroup& group : groups_.list())
+        for (const Room& room : group.rooms)
+            events_->dropSubscriptions(room.id);
 }
 
 void Household::resubscribeReturned(const QHash<QString, qint64>& bootSeqs, const PollHosts& hosts) {

@@ -95,6 +95,17 @@ bool Household::servesNothing(const std::exception_ptr& failure) {
     return false;
 }
 
+bool Household::gaveNoAnswer(const std::exception_ptr& failure) {
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const TransportError&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 std::exception_ptr Household::unusableReply(const QString& host) {
     return std::make_exception_ptr(
         TransportError(QNetworkReply::UnknownContentError, u"no usable topology from "_s + host));

@@ -248,9 +248,21 @@ void Events::cancelLater(const Target& target, const QString& sid, const char* w
 
 QCoro::Task<> Events::runCancel(Target target, QString sid) {
     QPointer<Events> self(this);
-    co_await cancel(std::move(target), std::move(sid));
-    if (self)
-        --cancelling_;
+    bool confirmed = false;
+    try {
+        const QList<QPair<QByteArray, QByteArray>> headers{{QByteArray("SID"), sid.toUtf8()}};
+        co_await send(QByteArray("UNSUBSCRIBE"), target, headers);
+        confirmed = true;
+    } catch (const std::exception&) {
+        // A cancellation that fails or gets no answer changes nothing here.
+    }
+    if (!self)
+        co_return;
+    --cancelling_;
+    // The speaker ended the subscription where it was given up: it holds it nowhere else.
+    if (confirmed)
+        leftBehind_.removeIf(
+            [&](const LeftBehind& entry) { return entry.target == target && entry.sid == sid; });
 }
 
 // ---- Life ----
@@ -591,8 +603,20 @@ void Events::cancelMoved(const Target& target, const Subscription& subscription)
     // A speaker that moved keeps its subscriptions at its new address: cancelled only at the
     // old one, they would go on beside the new ones. Where the household does not know of a
     // new address yet, the subscription is kept in mind until it would have expired.
-    if (!cancelAtNewAddress(target, subscription.sid) && !subscription.sid.isEmpty())
-        leftBehind_.append({target, subscription.sid, subscription.expires});
+    // Only the newest one of a target is kept: the ones given up before it were cancelled
+    // where they were, or have been forgotten by a speaker that stopped serving.
+    if (cancelAtNewAddress(target, subscription.sid) || subscription.sid.isEmpty())
+        return;
+    leftBehind_.removeIf([&](const LeftBehind& entry) { return entry.target == target; });
+    leftBehind_.append({target, subscription.sid, subscription.expires});
+}
+
+bool Events::leftBehindWith(const Target& target, const QString& sid) const {
+    const Clock::Instant now = Clock::monotonic();
+    return std::any_of(leftBehind_.cbegin(), leftBehind_.cend(), [&](const LeftBehind& entry) {
+        return entry.sid == sid && entry.target.uuid == target.uuid &&
+               entry.target.service == target.service && entry.expires > now;
+    });
 }
 
 bool Events::cancelAtNewAddress(const Target& target, const QString& sid) {
@@ -690,6 +714,11 @@ bool Events::receivedTopologyRead(const QString& uuid, const QString& remote, co
     return true;
 }
 
+bool Events::holds(const Target& target, const QString& sid) const {
+    const auto held = active_.constFind(target);
+    return held != active_.cend() && !held->sid.isEmpty() && held->sid == sid;
+}
+
 void Events::received(const QString& path, const QString& remote, const std::optional<QString>& sid,
                       const QByteArray& body) {
     const auto parts = eventPathParts(path);
@@ -704,17 +733,18 @@ void Events::received(const QString& path, const QString& remote, const std::opt
             target = wanted;
     if (!target)
         return;
+    const bool held = sid && holds(*target, *sid);
     if (target->host != remote) {
         // From another address: taken only from the speaker that holds our subscription, which
-        // its SID proves; it has moved, and the household learns where from the event itself.
-        const auto held = active_.constFind(*target);
-        if (!sid || held == active_.cend() || held->sid.isEmpty() || held->sid != *sid)
+        // its SID proves, also one given up here while the speaker kept it; it has moved, and
+        // the household learns where from the event itself.
+        if (!held && !(sid && leftBehindWith(*target, *sid)))
             return;
         qCInfo(logEvents, "NOTIFY of %s comes from %s now", qUtf8Printable(target->host),
                qUtf8Printable(remote));
         emit speakerMoved(target->uuid, remote);
     }
-    if (sid && !seen_.contains(*sid)) {
+    if (sid && !seen_.contains(*sid) && (held || target->host == remote)) {
         seen_.insert(*sid);
         emit subscriptionsChanged();
     }

@@ -121,7 +121,8 @@ signals:
     // A topology read of `readTopology` got its event (under its own path piece `token`).
     void topologyArrived(const QString& token);
     // The speaker `uuid` sent an event from `host`, not from the address it is wanted at, under
-    // the SID of a subscription it holds: it answers at `host` now.
+    // the SID of a subscription it holds, or of one given up while it kept it: it answers at
+    // `host` now.
     void speakerMoved(const QString& uuid, const QString& host);
 
 public:
@@ -184,6 +185,11 @@ private:
     // Cancels what was left behind at a speaker's new address once it is wanted there, and
     // forgets what has expired meanwhile.
     void cancelLeftBehind();
+    // The subscription `sid` of the target's speaker and service was given up and is still
+    // kept in mind: the speaker may hold it where it went.
+    bool leftBehindWith(const Target& target, const QString& sid) const;
+    // The target's subscription is `sid`.
+    bool holds(const Target& target, const QString& sid) const;
 
     std::unique_ptr<EventServer> server_;
     QSet<Target> desired_;
@@ -199,7 +205,8 @@ private:
     QHash<Target, Retry> retries_;
     // Subscriptions given up at an address where the speaker may no longer be (its renewal
     // failed, or it stopped answering) before the household learnt of another: the speaker
-    // holds them where it went until they expire.
+    // holds them where it went until they expire. The newest one of each target, until the
+    // speaker confirms its cancellation where it was.
     struct LeftBehind {
         Target target;
         QString sid;

@@ -30,6 +30,32 @@ protected:
         out.sort();
         return out;
     }
+    // Waits for `condition` while the clock moves on: an event reaches the household some time
+    // after the speaker has its answer, and the waits it starts must still run out.
+    template <typename F> bool waitAsTimePasses(F condition) {
+        return test::waitUntil([&] {
+            Clock::advance(100ms);
+            return condition();
+        });
+    }
+    // The room of speaker n is shown at `address`.
+    bool shownAt(int n, const QString& address) const {
+        const auto room = test::roomWithID(*household, uuid(n));
+        return room && room->host == address;
+    }
+    // Nothing under way, `held` subscriptions at `address`, and every one has had its event.
+    bool settledAt(const QString& address, qsizetype held) const {
+        return household->events().inFlight().isEmpty() && household->events().cancelling() == 0 &&
+               simulator->gena().subscriptions(address).size() == held && household->events().healthy();
+    }
+    // The SIDs cancelled at `address`, in order.
+    QList<QByteArray> cancelledAt(const QString& address) const {
+        QList<QByteArray> cancelled;
+        for (const sim::SimRequest& request : simulator->gena().requests(address))
+            if (request.method == "UNSUBSCRIBE")
+                cancelled.append(request.header("SID"));
+        return cancelled;
+    }
     // Speaker `n` leaves its group into one of its own; the speakers' topology only, no event.
     void leave(int n) {
         simulator->update([n](sim::FakeHousehold& fake) {
@@ -247,34 +273,29 @@ TEST_F(HouseholdFaults, ASpeakerAtANewAddressEndsWithOneSubscriptionPerService) 
     const QString moved = numbers.host(9);
     simulator->moveSpeaker(host(2), moved);
     gena.changeTopology([](sim::FakeHousehold&) {}); // the speakers tell of the new address
-    ASSERT_TRUE(test::waitUntil([&] { return gena.answeredNotifies() == gena.notifies().size(); }));
-    Clock::advance(500ms);
-    ASSERT_TRUE(test::waitUntil([&] {
-        const auto room = test::roomWithID(*household, uuid(2));
-        return room && room->host == moved && household->events().inFlight().isEmpty() &&
+    ASSERT_TRUE(waitAsTimePasses([&] {
+        return shownAt(2, moved) && household->events().inFlight().isEmpty() &&
                household->events().cancelling() == 0;
     }));
     const auto held = gena.subscriptions(moved);
     ASSERT_EQ(held.size(), 1);
     EXPECT_NE(held.first().sid, oldSid);
-    QList<QByteArray> cancelled;
-    for (const sim::SimRequest& request : gena.requests(moved))
-        if (request.method == "UNSUBSCRIBE")
-            cancelled.append(request.header("SID"));
-    EXPECT_EQ(cancelled, QList<QByteArray>{oldSid.toUtf8()});
+    EXPECT_EQ(cancelledAt(moved), QList<QByteArray>{oldSid.toUtf8()});
     EXPECT_TRUE(test::waitUntil([&] { return household->events().healthy(); }));
 }
 
 // Speakers whose local control is switched off for a while answer every request with 403 and
 // drop their subscriptions. The refreshes of that time fail at every known host; the first one
 // after it subscribes every speaker again, and their events come as before. Speakers that give
-// no answer at all for a while are no different.
+// no answer at all for a while are no different. So are the speakers whose address the
+// household never learnt, as on a network that lets little multicast through: only they can
+// tell whether they still serve.
 TEST_F(HouseholdFaults, AHouseholdThatServedNothingForAWhileSendsItsEventsAgain) {
     const struct {
         const char* name;
         std::function<void(bool)> outage;
         QString shown; // the text of the third failed refresh
-    } cases[] = {
+    } outages[] = {
         {"forbidding", [this](bool on) { sim::setForbidding(*simulator, {}, on); },
          u"GetZoneGroupState failed (UPnP ?)"_s},
         {"unreachable",
@@ -286,27 +307,32 @@ TEST_F(HouseholdFaults, AHouseholdThatServedNothingForAWhileSendsItsEventsAgain)
          },
          HouseholdTexts::unreachable()},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        start(simulated::household({u"Bad"_s, u"Flur"_s, u"Küche"_s}, {{1, 2}, {3}}), {}, true);
-        for (int n = 2; n <= 3; ++n)
-            probe().found(host(n)); // discovery reported every speaker
-        c.outage(true);
-        for (int i = 0; i < 3; ++i)
-            test::run(household->refresh());
-        EXPECT_EQ(household->error(), c.shown);
-        EXPECT_FALSE(household->events().healthy());
+    for (const auto& c : outages)
+        for (const bool everyFound : {true, false}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(everyFound ? "discovery reported every speaker" : "discovery reported one");
+            start(simulated::household({u"Bad"_s, u"Flur"_s, u"Küche"_s}, {{1, 2}, {3}}), {}, true);
+            for (int n = 2; everyFound && n <= 3; ++n)
+                probe().found(host(n));
+            c.outage(true);
+            for (int i = 0; i < 3; ++i)
+                test::run(household->refresh());
+            EXPECT_EQ(household->error(), c.shown);
+            EXPECT_FALSE(household->events().healthy());
 
-        c.outage(false);
-        test::run(household->refresh());
-        ASSERT_TRUE(test::waitUntil(
-            [&] { return simulator->gena().subscriptions().size() == 8 && household->events().healthy(); }));
-        simulator->gena().setVolume(host(3), 33);
-        EXPECT_TRUE(test::waitUntil([&] { return test::roomWithID(*household, uuid(3))->volume == 33; }, 3s));
-        settle();
-        household.reset();
-        simulator.reset();
-    }
+            c.outage(false);
+            test::run(household->refresh());
+            EXPECT_TRUE(test::waitUntil([&] {
+                return simulator->gena().subscriptions().size() == 8 && household->events().healthy();
+            }));
+            simulator->gena().setVolume(host(3), 33);
+            EXPECT_TRUE(
+                test::waitUntil([&] { return test::roomWithID(*household, uuid(3))->volume == 33; }, 3s));
+            settle();
+            household.reset();
+            simulator.reset();
+            settings->setTextList(HouseholdKeys::knownHosts, {});
+        }
 }
 
 // A 403 to any one request counts its host as not serving: the subscriptions of its speakers
@@ -358,18 +384,115 @@ TEST_F(HouseholdFaults, TheHouseholdFollowsASpeakerThatTookANewAddress) {
     const QString moved = numbers.host(9);
     simulator->moveSpeaker(host(1), moved);
     gena.changeTopology([](sim::FakeHousehold&) {});
-    ASSERT_TRUE(test::waitUntil([&] { return gena.answeredNotifies() == gena.notifies().size(); }));
-    Clock::advance(500ms);
-    ASSERT_TRUE(test::waitUntil([&] {
-        const auto room = test::roomWithID(*household, uuid(1));
-        return room && room->host == moved;
-    }));
+    ASSERT_TRUE(waitAsTimePasses([&] { return shownAt(1, moved); }));
     household->setVolume(*test::roomWithID(*household, uuid(1)), 27);
     EXPECT_TRUE(test::waitUntil([&] { return simulator->speaker(moved).room.volume == 27; }));
-    EXPECT_TRUE(test::waitUntil([&] {
-        return household->events().inFlight().isEmpty() && household->events().cancelling() == 0 &&
-               gena.subscriptions(moved).size() == 4 && household->events().healthy();
+    EXPECT_TRUE(test::waitUntil([&] { return settledAt(moved, 4); }));
+}
+
+// A refresh runs after the speaker took another address and before its first event from
+// there: nothing answers at the address the household knows. The household still finds the
+// speaker, from the other speakers the last topology listed or, where there are none, from
+// the events the speaker goes on sending under the subscriptions given up at the old address.
+TEST_F(HouseholdFaults, ARefreshBetweenAMoveAndItsFirstEventDoesNotLoseTheSpeaker) {
+    const struct {
+        const char* name;
+        QStringList rooms;
+        QList<QList<int>> groups;
+        bool foundByTheRefresh;
+    } cases[] = {
+        {"the only speaker", {u"Bad"_s}, {{1}}, false},
+        {"one of two, the other not known", {u"Bad"_s, u"Flur"_s}, {{1, 2}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(simulated::household(c.rooms, c.groups), {}, true);
+        sim::SimGena& gena = simulator->gena();
+        const QString moved = numbers.host(9);
+        simulator->moveSpeaker(host(1), moved);
+        test::run(household->refresh());
+        EXPECT_EQ(shownAt(1, moved), c.foundByTheRefresh);
+        if (!c.foundByTheRefresh) {
+            EXPECT_FALSE(household->events().healthy());
+            EXPECT_EQ(gena.subscriptions(moved).size(), 4); // the cancellations went nowhere
+            gena.setVolume(moved, 31);
+            EXPECT_TRUE(waitAsTimePasses([&] { return shownAt(1, moved); }));
+        }
+        household->setVolume(*test::roomWithID(*household, uuid(1)), 27);
+        EXPECT_TRUE(test::waitUntil([&] { return simulator->speaker(moved).room.volume == 27; }));
+        EXPECT_TRUE(waitAsTimePasses([&] { return settledAt(moved, 4); }));
+        settle();
+        household.reset();
+        simulator.reset();
+        settings->setTextList(HouseholdKeys::knownHosts, {});
+    }
+}
+
+// The first refresh after a move fails where the speaker is now. The speaker's later events
+// from there ask again, until the household shows it there.
+TEST_F(HouseholdFaults, EventsFromANewAddressAskAgainUntilTheHouseholdFollows) {
+    start(simulated::household({u"Bad"_s, u"Flur"_s}, {{1, 2}}), {}, true);
+    sim::SimGena& gena = simulator->gena();
+    const QString moved = numbers.host(9);
+    simulator->moveSpeaker(host(1), moved);
+    simulator->setFault(moved, u"GetZoneGroupState"_s, sim::Fault::httpStatus(500).once());
+    gena.changeTopology([](sim::FakeHousehold&) {});
+    ASSERT_TRUE(waitAsTimePasses([&] {
+        return !simulator->requests(moved, u"GetZoneGroupState"_s).isEmpty() &&
+               probe().failedRefreshes() == 1 && probe().refreshesRunning() == 0;
     }));
+    EXPECT_TRUE(shownAt(1, host(1)));
+    gena.setVolume(moved, 31);
+    EXPECT_TRUE(waitAsTimePasses([&] { return shownAt(1, moved); }));
+    EXPECT_TRUE(waitAsTimePasses([&] { return settledAt(moved, 4); }));
+}
+
+// A speaker that forbids an operation (403) holds its subscriptions given up: each drop keeps
+// the one it gave up of each of its subscriptions in mind for a move, the newest one, until the
+// speaker confirms its cancellation. Followed to a new address after many drops, it gets only
+// the cancellations it may still need.
+TEST_F(HouseholdFaults, AMovedSpeakerGetsTheCancellationsItNeedsAfterManyDrops) {
+    const QString eventPaths[] = {u"/MediaRenderer/AVTransport/Event"_s,
+                                  u"/MediaRenderer/GroupRenderingControl/Event"_s,
+                                  u"/MediaRenderer/RenderingControl/Event"_s, u"/ZoneGroupTopology/Event"_s};
+    const struct {
+        const char* name;
+        bool cancellationsLost;
+        qsizetype cancelledAtTheNewAddress; // the held ones, and the newest given up of each
+        qsizetype heldInTheEnd;             // the speaker keeps what it was never told to end
+    } cases[] = {{"cancellations confirmed where it was", false, 4, 4}, {"cancellations lost", true, 8, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(simulated::household({u"Bad"_s, u"Flur"_s}, {{1, 2}}), {}, true);
+        sim::SimGena& gena = simulator->gena();
+        simulator->setFault(host(1), u"Play"_s, sim::Fault::httpStatus(403));
+        for (int press = 0; press < 10; ++press) {
+            for (const QString& path : eventPaths)
+                if (c.cancellationsLost)
+                    simulator->setFault(host(1), path, sim::Fault::httpStatus(500).once());
+            test::run(household->togglePlay(groupOf(uuid(1))));
+            ASSERT_FALSE(household->events().healthy());
+            // Subscribed again after 1 s; a lost cancellation leaves the speaker holding the old ones.
+            const qsizetype holds = c.cancellationsLost ? 4 * (press + 2) : 4;
+            ASSERT_TRUE(waitAsTimePasses([&] { return settledAt(host(1), holds); }));
+        }
+        QSet<QByteArray> held;
+        for (const auto& [target, subscription] : household->events().active().asKeyValueRange())
+            if (target.uuid == uuid(1))
+                held.insert(subscription.sid.toUtf8());
+        const QString moved = numbers.host(9);
+        simulator->moveSpeaker(host(1), moved);
+        gena.changeTopology([](sim::FakeHousehold&) {});
+        ASSERT_TRUE(waitAsTimePasses([&] { return shownAt(1, moved) && settledAt(moved, c.heldInTheEnd); }));
+        const QList<QByteArray> cancelled = cancelledAt(moved);
+        const QSet<QByteArray> distinct(cancelled.cbegin(), cancelled.cend());
+        EXPECT_EQ(cancelled.size(), c.cancelledAtTheNewAddress);
+        EXPECT_EQ(distinct.size(), cancelled.size());
+        EXPECT_TRUE(distinct.contains(held));
+        settle();
+        household.reset();
+        simulator.reset();
+    }
 }
 
 // Beyond a household size the speakers refuse the topology as a control reply; the first

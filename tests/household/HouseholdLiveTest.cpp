@@ -137,7 +137,8 @@ TEST_F(HouseholdLive, AVanishedHostIsSkippedSilently) {
 }
 
 // While live with groups, the last state stays through two failed refreshes; the third
-// shows the text by the failure of the last host asked, and an answer again clears it.
+// shows the text by the failure of the last host asked, and an answer again clears it. Where
+// no known host answers, the other speakers are asked too: offline, they all are.
 TEST_F(HouseholdLive, FailuresKeepTheLastStateAndShowTheirTextByTheRules) {
     Household& h = make();
     refresh();
@@ -154,10 +155,10 @@ TEST_F(HouseholdLive, FailuresKeepTheLastStateAndShowTheirTextByTheRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int n : {1, 3, 5}) {
+        for (int n = 1; n <= 6; ++n) {
             if (c.fault.kind == sim::Fault::Kind::none)
                 simulator->setOffline(host(n), true);
-            else
+            else if (n % 2 == 1)
                 simulator->setFault(host(n), u"GetZoneGroupState"_s, c.fault);
         }
         refresh();
@@ -169,7 +170,7 @@ TEST_F(HouseholdLive, FailuresKeepTheLastStateAndShowTheirTextByTheRules) {
         EXPECT_EQ(h.groups().size(), 3);
 
         simulator->clearFaults();
-        for (int n : {1, 3, 5})
+        for (int n = 1; n <= 6; ++n)
             simulator->setOffline(host(n), false);
         refresh();
         EXPECT_TRUE(h.live());

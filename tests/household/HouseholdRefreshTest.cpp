@@ -83,11 +83,16 @@ TEST_F(HouseholdRefresh, FailureTextsOfAHouseholdThatWasNeverLive) {
     EXPECT_EQ(h.error(), HouseholdTexts::unreachable());
 }
 
+// Where no known host answers, the speakers the last topology listed are asked too before a
+// refresh counts as failed.
 TEST_F(HouseholdRefresh, ALiveHouseholdShowsOnlyTheThirdFailureInARow) {
     Household& h = make();
     refresh();
-    failing = {{u"h2"_s, noAnswer()}, {u"h1"_s, noAnswer()}};
+    failing = {
+        {u"h2"_s, noAnswer()}, {u"h1"_s, noAnswer()}, {u"host-A"_s, noAnswer()}, {u"host-B"_s, noAnswer()}};
+    asked.clear();
     refresh();
+    EXPECT_EQ(asked, (QStringList{u"h2"_s, u"h1"_s, u"host-A"_s, u"host-B"_s}));
     refresh();
     EXPECT_FALSE(h.error());
     EXPECT_EQ(h.groups().size(), 2); // the last state stays

@@ -146,9 +146,14 @@ TEST_F(Renaming, TheRenamedSpeakerAnnouncesTheNewTopology) {
                 return true;
         return false;
     }));
-    Clock::advance(500ms);
-    ASSERT_TRUE(test::waitUntil([&] { return refreshes() == 2; }));
+    // The event reaches the household after the speaker has its answer: the clock moves on
+    // until the refresh it asks for has run.
+    ASSERT_TRUE(test::waitUntil([&] {
+        Clock::advance(100ms);
+        return refreshes() == 2;
+    }));
     settle();
+    EXPECT_EQ(refreshes(), 2);
     EXPECT_TRUE(roomNames().contains(u"Terrasse"_s));
     EXPECT_FALSE(h.error());
 }
