@@ -485,6 +485,9 @@ OnboardingView::OnboardingView(const OnboardingEnvironment& environment, QWidget
 
 OnboardingView::~OnboardingView() {
     Clock::cancel(poll_);
+    // Leaving ends the wait for the search; the view going away no longer follows what that
+    // changes (its parts may already be half taken down).
+    disconnect(start_, nullptr, this, nullptr);
     start_->leave();
 }
 

@@ -412,6 +412,40 @@ TEST_F(Flow, ASubtitleChangeFadesTheOldTextOutAsTheNewOneFadesIn) {
     EXPECT_GT(share(frames[0], old, fresh), 0.4) << "the old text is still there at first";
 }
 
+// Taken down with the panel while the search is still young: leaving ends the wait, and the
+// view being taken down draws nothing of it (its parents are half gone by then).
+TEST_F(Flow, TakenDownWithThePanelWhileSearching) {
+    class Holder : public QWidget {
+    public:
+        using QWidget::QWidget;
+    };
+    auto holder = std::make_unique<Holder>();
+    holder->resize(336, 400);
+    OnboardingEnvironment environment;
+    environment.household = household.get();
+    environment.focus = &focus;
+    environment.store = &*settings;
+    environment.panelShown = [] { return true; };
+    environment.motion = &motion;
+    auto* v = new OnboardingView(environment, holder.get());
+    v->setFirewallOn(false);
+    holder->show();
+    time.advance(1s);
+    ASSERT_TRUE(v->starter()->started());
+    ASSERT_FALSE(v->searchedLong());
+    // Whatever the subtitle is asked to draw while the panel is taken down.
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    v->subtitleLabel()->installEventFilter(&paints);
+    holder.reset();
+    EXPECT_EQ(paints.count, 0);
+}
+
 TEST_F(Flow, AccessAsksFirstThenOpensTheSettingsAndTheRowFollowsWithinASecond) {
     focus.setOnboardingPage(3);
     OnboardingView& v = make();
