@@ -3,6 +3,7 @@
 #include "ui/kit/FrameBeat.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QLocale>
 #include <QUrl>
 #include <QWidget>
@@ -44,8 +45,8 @@ public:
 
     // The drawing as pure functions of the time t within the loop.
     static double loopTime(double seconds, bool reduceMotion);
-    // The mini menu bar's clock: weekday, day and month, then hours and minutes as the locale
-    // writes them.
+    // The mini menu bar's clock: weekday, day and month, hours and minutes, in the order and
+    // the forms of the locale.
     static QString clockText(const QDateTime& when, const QLocale& locale);
     static int volumeAt(double t, int base);
     static double visibilityAt(double t);
@@ -73,6 +74,7 @@ private:
     void updateBeat();
     QRectF screenRect() const;
     QRectF cardRect() const;
+    const QImage& shadow(double ratio);
 
     int base_ = 0;
     bool reduceMotion_ = false;
@@ -84,4 +86,5 @@ private:
     KeyCap* downKey_;
     KeyCap* upKey_;
     FrameBeat::Id beat_ = 0;
+    QImage shadow_;
 };

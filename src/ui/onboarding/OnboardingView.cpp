@@ -10,6 +10,7 @@
 #include "ui/kit/BlurFade.h"
 #include "ui/kit/BlurredLayer.h"
 #include "ui/kit/BundleIcon.h"
+#include "ui/kit/ChangeFade.h"
 #include "ui/kit/Hoverable.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyboardFocus.h"
@@ -353,7 +354,6 @@ public:
         subtitle_->setAlignment(Qt::AlignHCenter);
         subtitle_->setWordWrap(true);
         stack->addWidget(subtitle_);
-        subtitleFade_ = new Fader(subtitle_);
         content_ = OnboardingView::content(page);
     }
     int page() const { return page_; }
@@ -365,13 +365,12 @@ public:
     void setSubtitle(const QString& text, bool animated) {
         if (text == subtitle_->text())
             return;
+        // The old text fades out as the new one fades in where it stood.
+        const QPixmap before = animated ? ChangeFade::picture(subtitle_) : QPixmap();
         subtitle_->setText(text);
         subtitle_->setAccessibleName(text);
-        if (animated) {
-            // The new text fades in where the old one stood.
-            subtitleFade_->fadeTo(0, 0ms);
-            subtitleFade_->fadeTo(1, barChange);
-        }
+        if (animated)
+            ChangeFade::run(subtitle_, before, barChange, Motion::panelCurve());
     }
     void applyScheme() {
         const Scheme scheme = Ink::scheme(this);
@@ -407,7 +406,6 @@ private:
     int content_;
     QLabel* title_;
     QLabel* subtitle_;
-    Fader* subtitleFade_;
 };
 
 OnboardingView::OnboardingView(const OnboardingEnvironment& environment, QWidget* parent)
@@ -487,6 +485,9 @@ OnboardingView::OnboardingView(const OnboardingEnvironment& environment, QWidget
 
 OnboardingView::~OnboardingView() {
     Clock::cancel(poll_);
+    // Leaving ends the wait for the search; the view going away no longer follows what that
+    // changes (its parts may already be half taken down).
+    disconnect(start_, nullptr, this, nullptr);
     start_->leave();
 }
 

@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QDir>
+#include <QEasingCurve>
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
@@ -355,6 +356,94 @@ TEST_F(Flow, SearchLongSwapsHintForLinkAndARoomHidesBoth) {
         << "a hidden link takes no click";
     v.settingsLink()->click();
     EXPECT_EQ(networkSettings, 1);
+}
+
+// A new subtitle takes the old one's place over 0.3 s on the panel curve: the old text fades out
+// as the new one fades in, both drawn at once in between.
+TEST_F(Flow, ASubtitleChangeFadesTheOldTextOutAsTheNewOneFadesIn) {
+    panel = false; // the search does not start, so only the room changes the text
+    OnboardingView& v = make();
+    ASSERT_EQ(v.subtitleLabel()->text(), L(searching));
+    const QColor ground = v.palette().window().color();
+    const QRect area =
+        QRect(v.subtitleLabel()->mapTo(&v, QPoint()), v.subtitleLabel()->size()).adjusted(-4, -4, 4, 4);
+    // The darkening of each pixel of the subtitle's place, row by row, drawn at the view's own
+    // pixel ratio as on screen.
+    const auto draw = [&] {
+        QImage image(v.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(ground);
+        v.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        QList<int> dark;
+        for (int y = area.top(); y < area.bottom(); ++y)
+            for (int x = area.left(); x < area.right(); ++x)
+                dark.append(qGray(ground.rgb()) - qGray(image.pixel(x, y)));
+        return dark;
+    };
+    const QList<int> old = draw();
+    setRooms({u"Küche"_s});
+    time.settle();
+    QList<QList<int>> frames;
+    for (const auto step : {30ms, 45ms}) {
+        time.advance(step);
+        frames.append(draw());
+    }
+    time.advance(1s);
+    ASSERT_EQ(v.subtitleLabel()->text(), L(connected));
+    const QList<int> fresh = draw();
+    // How strongly a frame shows each text, measured where only that text has ink.
+    const auto share = [&](const QList<int>& frame, const QList<int>& text, const QList<int>& other) {
+        double shown = 0, full = 0;
+        for (qsizetype i = 0; i < frame.size(); ++i)
+            if (text[i] > 40 && std::abs(other[i]) < 3) {
+                shown += frame[i];
+                full += text[i];
+            }
+        return full > 0 ? shown / full : -1;
+    };
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.23, 1), QPointF(0.32, 1), QPointF(1, 1));
+    const double at[] = {0.1, 0.25};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(testing::Message() << "at " << at[i] * 300 << " ms");
+        const double p = curve.valueForProgress(at[i]);
+        EXPECT_NEAR(share(frames[i], old, fresh), 1 - p, 0.1) << "the old text, fading out";
+        EXPECT_NEAR(share(frames[i], fresh, old), p, 0.1) << "the new text, fading in";
+    }
+    EXPECT_GT(share(frames[0], old, fresh), 0.4) << "the old text is still there at first";
+}
+
+// Taken down with the panel while the search is still young: leaving ends the wait, and the
+// view being taken down draws nothing of it (its parents are half gone by then).
+TEST_F(Flow, TakenDownWithThePanelWhileSearching) {
+    class Holder : public QWidget {
+    public:
+        using QWidget::QWidget;
+    };
+    auto holder = std::make_unique<Holder>();
+    holder->resize(336, 400);
+    OnboardingEnvironment environment;
+    environment.household = household.get();
+    environment.focus = &focus;
+    environment.store = &*settings;
+    environment.panelShown = [] { return true; };
+    environment.motion = &motion;
+    auto* v = new OnboardingView(environment, holder.get());
+    v->setFirewallOn(false);
+    holder->show();
+    time.advance(1s);
+    ASSERT_TRUE(v->starter()->started());
+    ASSERT_FALSE(v->searchedLong());
+    // Whatever the subtitle is asked to draw while the panel is taken down.
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    v->subtitleLabel()->installEventFilter(&paints);
+    holder.reset();
+    EXPECT_EQ(paints.count, 0);
 }
 
 TEST_F(Flow, AccessAsksFirstThenOpensTheSettingsAndTheRowFollowsWithinASecond) {

@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QPainter>
 
+#include <cmath>
+#include <numbers>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,10 +69,15 @@ bool inked(const QImage& image, const QRectF& area, Scheme scheme) {
     return false;
 }
 
-int greenPixels(const QImage& image) {
+// Pixels of the stand-in icons' green in `area` (points) of a picture at ratio 2; the whole
+// picture without an area.
+int greenPixels(const QImage& image, std::optional<QRectF> area = std::nullopt) {
+    const QRect pixels =
+        area ? QRectF(area->topLeft() * 2, area->size() * 2).toAlignedRect().intersected(image.rect())
+             : image.rect();
     int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
             count += c.green() > 150 && c.green() - c.red() > 80;
         }
@@ -147,7 +156,20 @@ TEST_F(StageRender, EveryPageInBothSchemesAtSeveralInstants) {
                     break;
                 case 1:
                     EXPECT_TRUE(inked(image, bottom, scheme)) << "source label";
-                    EXPECT_EQ(greenPixels(image) > 100, scene.apps) << "app icons";
+                    if (!scene.apps) {
+                        EXPECT_LT(greenPixels(image), 100) << "no app icons";
+                        break;
+                    }
+                    // Each app's icon on its place of the flat ellipse around the mark, turning
+                    // 0.22 radians a second: the middle of the icon, clear of the label below.
+                    for (int i = 0; i < 3; ++i) {
+                        const double theta =
+                            2 * std::numbers::pi * i / 3 + 0.22 * StageClock::now() + std::numbers::pi / 2;
+                        const QPointF at(size.width() / 2 + 96 * std::cos(theta),
+                                         size.height() / 2 + 28 * std::sin(theta));
+                        EXPECT_GT(greenPixels(image, QRectF(at - QPointF(7, 7), QSizeF(14, 14))), 150)
+                            << "app icon " << i << " at " << at.x() << ", " << at.y();
+                    }
                     break;
                 case 2:
                     EXPECT_TRUE(inked(image, bottom, scheme)) << "shortcut caps";

@@ -14,6 +14,7 @@
 #include "ui/onboarding/StageClock.h"
 
 #include <QDir>
+#include <QEasingCurve>
 #include <QLineF>
 #include <QPainter>
 #include <QSignalSpy>
@@ -22,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -86,36 +89,122 @@ QImage drawStage(OnboardingStage& stage) {
     return image;
 }
 
-// The page changes as a user sees them, written to be looked at: each change at a quarter, half
-// and three quarters of its 0.7 s, every one of them between the picture it left and the one it
-// arrives at.
+// What a region of a picture at ratio 2 shows, summed over its device pixels: how much darker
+// than the ground it is, or how much green stands out in it (the stand-in icon's).
+double darkening(const QImage& image, const QRectF& area) {
+    const int ground = qGray(image.pixel(0, 0));
+    const QRect pixels = QRectF(area.topLeft() * 2, area.size() * 2).toRect().intersected(image.rect());
+    double sum = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            sum += ground - qGray(image.pixel(x, y));
+    return sum;
+}
+
+// Above the bottom row, where the source label shows the app's icon too.
+double greenness(const QImage& image) {
+    double sum = 0;
+    for (int y = 0; y < 120 * 2; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            sum += std::max(0, c.green() - std::max(c.red(), c.blue()));
+        }
+    return sum;
+}
+
+std::optional<QPointF> inkCentre(const QImage& image, const QRectF& area, int threshold);
+
+// The mark's centre: the darkness-weighted centre of the darkest ink in `areas` (points), which
+// leave out everything else drawn as dark.
+std::optional<QPointF> markCentre(const QImage& image, const QList<QRectF>& areas) {
+    QImage masked(image.size(), image.format());
+    masked.setDevicePixelRatio(image.devicePixelRatio());
+    masked.fill(image.pixel(0, 0));
+    {
+        QPainter painter(&masked);
+        for (const QRectF& area : areas)
+            painter.drawImage(area, image, QRectF(area.topLeft() * 2, area.size() * 2));
+    }
+    return inkCentre(masked, QRectF(0, 0, masked.width() / 2.0, masked.height() / 2.0), 140);
+}
+
+// The page changes as a user sees them, at a quarter, half and three quarters of their 0.7 s on
+// the stage's curve (0.45, 0) (0.1, 1): the mark stands that far along its way, what the old page
+// shows has faded (and shrunk) that far and what the new one shows has come that far. Written to
+// be looked at as well.
 TEST_F(StageView, PageChangesDrawnMidway) {
     const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR "/onboarding-stage");
     QDir().mkpath(folder);
+    QPixmap icon(68, 68);
+    icon.fill(QColor(30, 185, 84));
+    stage.setSources({{QStringLiteral("Radio"), QIcon(icon), {}}});
     stage.setRooms({{QStringLiteral("R1"), QStringLiteral("Küche"), QStringLiteral("Era 100")}});
     stage.setReduceMotion(true); // still pages: only the change itself moves
     show();
     time.advance(3s);
-    for (const int page : {1, 2, 3, 0}) {
-        SCOPED_TRACE(page);
+    QEasingCurve stageCurve(QEasingCurve::BezierSpline);
+    stageCurve.addCubicBezierSegment(QPointF(0.45, 0), QPointF(0.1, 1), QPointF(1, 1));
+
+    // One measure of the picture, and the share of the way from the old page's value to the new
+    // one's that it has gone after `s` seconds.
+    struct Measure {
+        const char* what;
+        std::function<double(const QImage&)> value;
+        std::function<double(double s)> share;
+    };
+    const auto moved = [&](double s) { return stageCurve.valueForProgress(s / 0.7); };
+    // Off its page the orbit is drawn at 0.85 of its size, the volume keys at 0.9: what they show
+    // grows with their area.
+    const auto orbitIn = [&](double s) { return moved(s) * std::pow(0.85 + 0.15 * moved(s), 2); };
+    const auto orbitOut = [&](double s) { return 1 - (1 - moved(s)) * std::pow(1 - 0.15 * moved(s), 2); };
+    const auto keysOut = [&](double s) { return 1 - (1 - moved(s)) * std::pow(1 - 0.1 * moved(s), 2); };
+    const auto darkIn = [](QRectF r) { return [r](const QImage& i) { return darkening(i, r); }; };
+    const auto markAt = [](QList<QRectF> areas, bool horizontal) {
+        return [areas, horizontal](const QImage& i) {
+            const std::optional<QPointF> c = markCentre(i, areas);
+            return c ? (horizontal ? c->x() : c->y()) : -1000.0;
+        };
+    };
+    const QRectF chip(40, 60, 96, 30);  // the first room's chip, left of the mark
+    const QRectF keys(232, 55, 56, 40); // the volume keys
+    // Where the mark goes from the music page to the hot-key page (the app under it is lighter),
+    // and from there to the volume page (beside the volume keys).
+    const QList<QRectF> toHotKey{QRectF(120, 0, 200, 118)};
+    const QList<QRectF> toVolume{QRectF(40, 0, 210, 118), QRectF(250, 0, 100, 40)};
+    const struct {
+        int page;
+        std::vector<Measure> measures;
+    } changes[] = {
+        {1, {{"chip", darkIn(chip), moved}, {"app", greenness, orbitIn}}},
+        {2,
+         {{"app", greenness, orbitOut},
+          {"mark x", markAt(toHotKey, true), moved},
+          {"mark y", markAt(toHotKey, false), moved}}},
+        {3, {{"mark x", markAt(toVolume, true), moved}, {"mark y", markAt(toVolume, false), moved}}},
+        {0, {{"keys", darkIn(keys), keysOut}}},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(testing::Message() << "to page " << change.page);
         const QImage before = drawStage(stage);
-        stage.setPage(page);
+        stage.setPage(change.page);
         QList<QImage> midway;
         for (int step = 1; step <= 3; ++step) {
             time.advance(175ms);
             midway.append(drawStage(stage));
-            ASSERT_TRUE(
-                midway.last().save(QStringLiteral("%1/change-to-%2-%3.png").arg(folder).arg(page).arg(step)));
+            ASSERT_TRUE(midway.last().save(
+                QStringLiteral("%1/change-to-%2-%3.png").arg(folder).arg(change.page).arg(step)));
         }
         time.advance(1s);
         const QImage after = drawStage(stage);
-        EXPECT_NE(before, after);
-        for (const QImage& frame : midway) {
-            EXPECT_NE(frame, before);
-            EXPECT_NE(frame, after);
+        for (const Measure& m : change.measures) {
+            const double from = m.value(before);
+            const double to = m.value(after);
+            ASSERT_GT(std::abs(to - from), 1.0) << m.what << " differs between the pages";
+            for (int step = 1; step <= 3; ++step) {
+                const double shown = (m.value(midway.at(step - 1)) - from) / (to - from);
+                EXPECT_NEAR(shown, m.share(0.175 * step), 0.06) << m.what << " at " << step * 175 << " ms";
+            }
         }
-        EXPECT_NE(midway.at(0), midway.at(1));
-        EXPECT_NE(midway.at(1), midway.at(2));
     }
 }
 
