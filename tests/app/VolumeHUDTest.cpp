@@ -203,6 +203,18 @@ QRect changed(const QImage& frame, const QImage& ground, const QRect& area) {
     return bounds;
 }
 
+// The device pixels of `frame` within `area` (points, cut to the picture) that are lighter than
+// `ground`: their bounds. The white card lightens the screen; its soft shadow only darkens it.
+QRect lighter(const QImage& frame, const QImage& ground, const QRect& area) {
+    QRect bounds;
+    const QRect pixels = QRect(area.topLeft() * 2, area.size() * 2) & frame.rect();
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            if (qGray(frame.pixel(x, y)) > qGray(ground.pixel(x, y)) + 2)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
 // The mini card's scale at loop time t: 0.96 + 0.04 × its visibility, which rises over
 // 0.5 … 0.62 s and falls over 4.1 … 4.35 s.
 double cardScale(double t) {
@@ -212,7 +224,7 @@ double cardScale(double t) {
 
 } // namespace
 
-// The card is 150 points wide (its shadow shows one more point on each side) and grows from
+// The card is 150 points wide (measured by what it lightens, not its shadow) and grows from
 // 0.96 of that as it appears; a key cap is 22 points of face with 5 points of padding on each
 // side, 32 in all, and 0.92 of that while pressed. All measured on frames at ratio 2.
 TEST(HUDPreviewMotion, TheCardGrowsAsItAppearsAndShrinksAsItGoesAndAPressedKeyShrinks) {
@@ -233,7 +245,7 @@ TEST(HUDPreviewMotion, TheCardGrowsAsItAppearsAndShrinksAsItGoesAndAPressedKeySh
     const int keysTop = 118 + 10;
     const QRect downKey(0, keysTop - 2, 35, preview.height() - keysTop + 2);
     const QRect upKey(35, keysTop - 2, 45, preview.height() - keysTop + 2);
-    const double fullWidth = 2 * 152;
+    const double fullWidth = 2 * 150;
     const double keyWidth = 2 * 32;
 
     // Half way into the fade-in, stepped on the frame beat: the card drawn at 0.96 … 1, the
@@ -246,14 +258,14 @@ TEST(HUDPreviewMotion, TheCardGrowsAsItAppearsAndShrinksAsItGoesAndAPressedKeySh
     const double scale = cardScale(t);
     ASSERT_GT(scale, 0.965);
     ASSERT_LT(scale, 0.995);
-    EXPECT_NEAR(changed(fadingIn, empty, screen).width(), fullWidth * scale, 2.0) << t;
+    EXPECT_NEAR(lighter(fadingIn, empty, screen).width(), fullWidth * scale, 2.0) << t;
     EXPECT_NEAR(changed(fadingIn, white, downKey).width(), keyWidth, 1);
     EXPECT_NEAR(changed(fadingIn, white, upKey).width(), keyWidth * 0.92, 2);
 
     // Fully shown: its whole size; both keys up.
     time.advance(140ms);
     const QImage shown = previewFrame(preview);
-    EXPECT_NEAR(changed(shown, empty, screen).width(), fullWidth, 1.0);
+    EXPECT_NEAR(lighter(shown, empty, screen).width(), fullWidth, 1.0);
     EXPECT_NEAR(changed(shown, white, upKey).width(), keyWidth, 1);
 
     // Half way out: smaller again.
@@ -261,7 +273,7 @@ TEST(HUDPreviewMotion, TheCardGrowsAsItAppearsAndShrinksAsItGoesAndAPressedKeySh
     const double out = cardScale(preview.time());
     ASSERT_LT(out, 0.99);
     const QImage fadingOut = previewFrame(preview);
-    EXPECT_NEAR(changed(fadingOut, empty, screen).width(), fullWidth * out, 2.0);
+    EXPECT_NEAR(lighter(fadingOut, empty, screen).width(), fullWidth * out, 2.0);
 
     // The three frames side by side.
     QImage sheet(QSize(fadingIn.width() * 3, fadingIn.height()), QImage::Format_ARGB32_Premultiplied);
