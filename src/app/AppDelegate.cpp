@@ -683,10 +683,7 @@ void AppDelegate::fit(QSize size) {
     if (!panel_ || size.height() <= 0)
         return;
     const QRect anchorRect = anchor();
-    const QScreen* screen = QGuiApplication::screenAt(anchorRect.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect visible = screen ? screen->availableGeometry() : anchorRect;
+    const QRect visible = usableArea(anchorRect.center()).value_or(anchorRect);
     // The view gives up height (its room list scrolls) where the screen has no more; until it
     // has, the window is cut to the screen.
     if (root_)
@@ -715,13 +712,21 @@ QRect AppDelegate::anchor() {
     }
     if (!lastAnchor_.isEmpty())
         return lastAnchor_;
-    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    const std::optional<QRect> area = usableArea(QCursor::pos());
+    if (!area)
+        return {0, 0, 1, 1};
+    return {area->x() + area->width() - 1, area->y(), 1, 1};
+}
+
+std::optional<QRect> AppDelegate::usableArea(const QPoint& at) const {
+    if (screenArea_)
+        return screenArea_;
+    const QScreen* screen = QGuiApplication::screenAt(at);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
-        return {0, 0, 1, 1};
-    const QRect area = screen->availableGeometry();
-    return {area.x() + area.width() - 1, area.y(), 1, 1};
+        return std::nullopt;
+    return screen->availableGeometry();
 }
 
 // Losing the keyboard focus (another window activated, Alt-Tab) is no click elsewhere: the

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppFooterSettings;
 class ClickMonitor;
@@ -81,6 +82,8 @@ public:
     void useKeyGrabber(KeyGrabber* grabber) { injectedGrabber_ = grabber; }
     // The screen-wide click monitor to use instead of the X11 one (tests); before start().
     void useClickMonitor(ClickMonitor* monitor) { injectedClicks_ = monitor; }
+    // The usable area of a screen to hang the panel in instead of the real screens' (tests).
+    void useScreenArea(std::optional<QRect> area) { screenArea_ = area; }
 
     // What a click while the panel is open meets.
     struct ClickScene {
@@ -168,6 +171,8 @@ private:
     // The rectangle the panel hangs from: the tray icon, else where it was last clicked, else
     // the last known icon, else the top right of the screen under the pointer.
     QRect anchor();
+    // The usable area of the screen at `at` (the primary one where no screen is).
+    std::optional<QRect> usableArea(const QPoint& at) const;
     void flushSettings();
 
     SettingsStore& settings_;
@@ -203,6 +208,7 @@ private:
     ClickMonitor* clicks_ = nullptr;
     Clock::Id fadeTask_ = 0;
     QRect lastAnchor_;
+    std::optional<QRect> screenArea_;
     bool terminated_ = false;
     bool ending_ = false; // the destructor runs: the views going now start nothing
     // The keyboard control: grabs, hot key, volume keys and their display.

@@ -19,13 +19,17 @@
 #include "support/TestNet.h"
 #include "ui/health/HealthWindow.h"
 #include "ui/kit/Ink.h"
+#include "ui/kit/KeyCap.h"
 #include "ui/kit/LimitedScroll.h"
 #include "ui/kit/ManualAnimationDriver.h"
 #include "ui/kit/PanelState.h"
 #include "ui/kit/PressableButton.h"
+#include "ui/kit/SectionReveal.h"
 #include "ui/onboarding/OnboardingStart.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/panel/PanelView.h"
+#include "ui/rooms/FooterRowFrame.h"
+#include "ui/rooms/KeyboardFooter.h"
 #include "ui/rooms/RoomList.h"
 #include "ui/rooms/RoomRow.h"
 
@@ -34,7 +38,9 @@
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -487,66 +493,124 @@ TEST_F(Delegate, AClickInThePanelOutsideTheTextBeingEditedEndsTheEditing) {
     EXPECT_FALSE(editor->hasFocus());
 }
 
-// The arrow keys move the highlight over 32 rooms in a panel the screen cuts short: the room
-// list scrolls with each step, so the highlighted row stays in sight all the way down to the
-// last room and back up to the first. The panel with the last room highlighted is drawn.
-TEST_F(Delegate, ArrowKeysKeepTheHighlightedRoomInSightOfAListThatScrolls) {
-    ManualAnimationDriver driver;
-    const auto pass = [&driver](std::chrono::milliseconds by) {
+// A household of 32 rooms, each a group of its own with the first one active: a panel taller
+// than the screen allows, whose room list scrolls. Time moves for the clock and the animations
+// together.
+class LongRoomList : public Delegate {
+protected:
+    void pass(std::chrono::milliseconds by) {
         for (; by.count() > 0; by -= 10ms) {
             Clock::advance(10ms);
             driver.advance(10ms);
         }
         driver.settle();
-    };
-    AppDelegate& d = make(true);
-    QList<SpeakerGroup> groups;
-    for (int n = 1; n <= 32; ++n) {
-        const Room room{u"RINCON_KEYS%1"_s.arg(n, 2, 10, QChar(u'0')), u"Room %1"_s.arg(n), u"127.0.0.250"_s};
-        groups.append(SpeakerGroup{room.id, room.id, {room}});
     }
-    HouseholdProbe probe{d.household()};
-    probe.setGroups(groups);
-    probe.setActive(groups[0].coordinatorID);
-    d.show();
-    auto* root = qobject_cast<PanelView*>(d.panel()->content());
-    ASSERT_TRUE(root);
-    ASSERT_TRUE(test::waitUntil([&] {
-        pass(50ms);
-        return root->roomScroll() && root->roomScroll()->cut() &&
-               d.panel()->height() == root->reportedSize().height();
-    }));
+
+    // Opens the panel over the rooms, on a screen of that usable area when one is given, and
+    // waits until the window holds what the view asks for.
+    AppDelegate& open(std::optional<QRect> screenArea = std::nullopt) {
+        AppDelegate& d = make(true);
+        d.useScreenArea(screenArea);
+        for (int n = 1; n <= 32; ++n) {
+            const Room room{u"RINCON_KEYS%1"_s.arg(n, 2, 10, QChar(u'0')), u"Room %1"_s.arg(n),
+                            u"127.0.0.250"_s};
+            groups.append(SpeakerGroup{room.id, room.id, {room}});
+        }
+        HouseholdProbe probe{d.household()};
+        probe.setGroups(groups);
+        probe.setActive(groups[0].coordinatorID);
+        d.show();
+        root = qobject_cast<PanelView*>(d.panel()->content());
+        // No speaker answers here: the refreshes would keep showing the search for them in the
+        // error banner. Without them the panel shows what each test puts there.
+        d.household().setVisible(false);
+        d.household().setError(std::nullopt);
+        pass(1s);
+        settle();
+        return d;
+    }
+    // Lets every change run its course until the window holds what the view reports.
+    bool settle() {
+        return test::waitUntil([&] {
+            pass(50ms);
+            return root && root->roomScroll() && root->roomScroll()->cut() &&
+                   delegate->panel()->height() == root->reportedSize().height();
+        });
+    }
+
+    // Whether `part` lies whole within what `scroll` shows, and that within the window.
+    bool inSight(QWidget* part, LimitedScroll* scroll) const {
+        QWidget* viewport = scroll->viewport();
+        const QRect area(part->mapTo(viewport, QPoint(0, 0)), part->size());
+        return viewport->rect().contains(area) &&
+               viewport->mapTo(delegate->panel(), QPoint(0, viewport->height())).y() <=
+                   delegate->panel()->height();
+    }
+    // The highlighted room row is whole in sight and carries the keyboard's capsule.
+    bool rowInSight(int index) const {
+        RoomRow* row = root->roomList()->rows()[index];
+        return row->shownHighlight() == 0.08 && inSight(row, root->roomScroll());
+    }
+
+    // The panel as the user sees it, laid on the plain ground of its scheme.
+    QImage picture(const QString& name = {}) const {
+        const QImage drawn = delegate->panel()->grab().toImage();
+        QImage flat(drawn.size(), QImage::Format_RGB32);
+        flat.setDevicePixelRatio(drawn.devicePixelRatio());
+        flat.fill(Ink::scheme(delegate->panel()) == Scheme::Dark ? Qt::black : Qt::white);
+        QPainter(&flat).drawImage(QPoint(0, 0), drawn);
+        if (!name.isEmpty()) {
+            const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR) + u"/panel-faults"_s;
+            QDir().mkpath(folder);
+            EXPECT_TRUE(flat.save(folder + u"/"_s + name + u".png"_s));
+        }
+        return flat;
+    }
+    // How strongly the picture marks `row` as the keyboard's capsule does, against `bare`, a row
+    // neither highlighted nor hovered: the capsule's ink makes the row's trailing end darker in
+    // the light scheme and lighter in the dark one. About 0 where no capsule is drawn.
+    int capsuleMark(const QImage& flat, QWidget* row, QWidget* bare) const {
+        const auto grey = [&](QWidget* at) {
+            const QPoint spot = at->mapTo(delegate->panel(), QPoint(at->width() - 20, at->height() / 2));
+            return qGray(flat.pixel(spot * flat.devicePixelRatio()));
+        };
+        const int darker = grey(bare) - grey(row);
+        return Ink::scheme(delegate->panel()) == Scheme::Dark ? -darker : darker;
+    }
+    // The picture shows the capsule on the row at `index`, and none on the row above it.
+    void expectCapsuleDrawnOn(int index, const QImage& flat) const {
+        const QList<RoomRow*> rows = root->roomList()->rows();
+        ASSERT_GE(index, 2);
+        EXPECT_GE(capsuleMark(flat, rows[index], rows[index - 2]), 8) << "no capsule on row " << index;
+        EXPECT_LE(std::abs(capsuleMark(flat, rows[index - 1], rows[index - 2])), 2)
+            << "a capsule on the row above " << index;
+    }
+
+    ManualAnimationDriver driver;
+    QList<SpeakerGroup> groups;
+    PanelView* root = nullptr;
+};
+
+// The arrow keys move the highlight over 32 rooms in a panel the screen cuts short: the room
+// list scrolls with each step, so the highlighted row stays in sight all the way down to the
+// last room and back up to the first. The panel with the last room highlighted is drawn.
+TEST_F(LongRoomList, ArrowKeysKeepTheHighlightedRoomInSightOfAListThatScrolls) {
+    AppDelegate& d = open();
+    ASSERT_TRUE(root && root->roomScroll() && root->roomScroll()->cut());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_TRUE(screen.contains(d.panel()->geometry()));
     LimitedScroll* scroll = root->roomScroll();
-    QWidget* viewport = scroll->viewport();
-    const QList<RoomRow*> rows = root->roomList()->rows();
-    ASSERT_EQ(rows.size(), 32);
+    ASSERT_EQ(root->roomList()->rows().size(), 32);
 
-    // The highlighted row lies whole within the part of the list the panel shows.
-    const auto inSight = [&](int index) {
-        const QRect row(rows[index]->mapTo(viewport, QPoint(0, 0)), rows[index]->size());
-        return rows[index]->shownHighlight() == 0.08 && viewport->rect().contains(row) &&
-               viewport->mapTo(d.panel(), QPoint(0, viewport->height())).y() <= d.panel()->height();
-    };
     for (int index = 0; index < 32; ++index) {
         QTest::keyClick(d.panel(), Qt::Key_Down);
         ASSERT_EQ(d.focus().index(), index);
-        EXPECT_TRUE(inSight(index)) << "down to " << index;
+        EXPECT_TRUE(rowInSight(index)) << "down to " << index;
     }
     EXPECT_GT(scroll->verticalScrollBar()->value(), 500);
 
     pass(1s);
-    const QImage picture = d.panel()->grab().toImage();
-    const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR) + u"/panel-faults"_s;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(picture.save(folder + u"/keys-last-room.png"_s));
-    // The picture shows the highlight's capsule on the last row, not on the one above it.
-    const auto capsuleAt = [&](RoomRow* row) {
-        const QPoint spot = row->mapTo(d.panel(), QPoint(row->width() - 20, row->height() / 2));
-        return qGray(picture.pixel(spot * picture.devicePixelRatio()));
-    };
-    EXPECT_GE(std::abs(capsuleAt(rows[31]) - capsuleAt(rows[30])), 8);
+    expectCapsuleDrawnOn(31, picture(u"keys-last-room"_s));
 
     // Into the footer and back: the list scrolled away meanwhile brings the last room back.
     QTest::keyClick(d.panel(), Qt::Key_Down);
@@ -554,12 +618,199 @@ TEST_F(Delegate, ArrowKeysKeepTheHighlightedRoomInSightOfAListThatScrolls) {
     scroll->verticalScrollBar()->setValue(0);
     QTest::keyClick(d.panel(), Qt::Key_Up);
     ASSERT_FALSE(d.focus().onFooter());
-    EXPECT_TRUE(inSight(31)) << "back from the footer";
+    EXPECT_TRUE(rowInSight(31)) << "back from the footer";
 
     for (int index = 30; index >= 0; --index) {
         QTest::keyClick(d.panel(), Qt::Key_Up);
         ASSERT_EQ(d.focus().index(), index);
-        EXPECT_TRUE(inSight(index)) << "up to " << index;
+        EXPECT_TRUE(rowInSight(index)) << "up to " << index;
     }
+}
+
+// The highlighted room stays in sight whenever something else makes the list's view shorter:
+// the footer opened by a click, its key hints, an error banner, the list made anew after the
+// searching tile. Only a change of the view's height moves the list: the keys acting on the
+// highlighted room leave a list scrolled by hand where it is.
+TEST_F(LongRoomList, TheHighlightedRoomStaysInSightWhenTheListsViewGetsShorter) {
+    AppDelegate& d = open();
+    ASSERT_TRUE(root && root->roomScroll());
+    LimitedScroll* scroll = root->roomScroll();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    const QList<RoomRow*> rows = root->roomList()->rows();
+    // Down while the next room still lies whole in the view: the highlight on its lowest row.
+    int index = -1;
+    while (index + 1 < rows.size() && inSight(rows[index + 1], scroll)) {
+        QTest::keyClick(d.panel(), Qt::Key_Down);
+        ++index;
+    }
+    ASSERT_GE(index, 4);
+    ASSERT_EQ(d.focus().index(), index);
+    ASSERT_EQ(bar->value(), 0);
+    ASSERT_TRUE(rowInSight(index));
+    auto* footer = root->findChild<KeyboardFooter*>();
+    ASSERT_TRUE(footer);
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        std::function<void()> undo;
+    };
+    const Change changes[] = {
+        {"the footer opened by a click", [&] { QTest::mouseClick(footer, Qt::LeftButton); },
+         [&] { d.focus().setShortcutsOpen(false); }},
+        {"the footer's key hints",
+         [&] {
+             QTest::mouseClick(footer, Qt::LeftButton);
+             pass(1s);
+             QTest::mouseClick(footer->rowFrame(FooterRow::hints), Qt::LeftButton);
+         },
+         [&] {
+             d.focus().setHintsOpen(false);
+             d.focus().setShortcutsOpen(false);
+         }},
+        {"an error banner", [&] { d.household().setError(u"Lautstärke nicht gesetzt."_s); },
+         [&] { d.household().setError(std::nullopt); }},
+    };
+    for (const Change& change : changes) {
+        pass(1s);
+        ASSERT_EQ(bar->value(), 0) << change.what;
+        ASSERT_TRUE(rowInSight(index)) << change.what;
+        const int tallest = scroll->viewport()->height();
+        change.make();
+        pass(1s);
+        EXPECT_LT(scroll->viewport()->height(), tallest - 20) << change.what;
+        EXPECT_TRUE(rowInSight(index)) << change.what;
+        // The room the volume keys act on is the one the picture marks.
+        expectCapsuleDrawnOn(index, picture());
+        change.undo();
+        pass(1s);
+        bar->setValue(0);
+    }
+
+    // The footer open by a click, drawn with the highlighted room in sight.
+    QTest::mouseClick(footer, Qt::LeftButton);
+    pass(1s);
+    ASSERT_TRUE(rowInSight(index));
+    expectCapsuleDrawnOn(index, picture(u"highlight-after-footer-click"_s));
+
+    // Scrolled away by hand: the volume keys act on the room and the household changes its row;
+    // the list stays. (Looked at before the speakers' answers come in: an error they bring is a
+    // banner, a change of height.)
+    bar->setValue(0);
+    ASSERT_FALSE(inSight(rows[index], scroll));
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left})
+        QTest::keyClick(d.panel(), key);
+    QList<SpeakerGroup> louder = groups;
+    louder[index].rooms[0].volume = 60;
+    HouseholdProbe{d.household()}.setGroups(louder);
+    EXPECT_EQ(bar->value(), 0);
+    // A change of height brings the highlighted room back.
+    d.household().setError(u"Lautstärke nicht gesetzt."_s);
+    pass(1s);
+    EXPECT_TRUE(rowInSight(index)) << "after a hand scroll";
+    d.household().setError(std::nullopt);
+    pass(1s);
+
+    // No group for a while: the list made anew shows the highlighted room.
+    HouseholdProbe{d.household()}.setGroups({});
+    pass(1s);
+    ASSERT_EQ(root->content(), PanelView::Content::Searching);
+    HouseholdProbe probe{d.household()};
+    probe.setGroups(groups);
+    probe.setActive(groups[0].coordinatorID);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(d.focus().index(), index);
+    EXPECT_TRUE(rowInSight(index)) << "in the list made anew";
+}
+
+// A panel of 32 rooms with the footer and its key hints open on a 1024 × 600 screen: the room
+// list gives up what it can, and the part of the footer that still does not fit scrolls instead
+// of being squeezed. Every hint and settings row keeps its natural height, no key cap lies over
+// another, every text is whole; scrolling reaches both ends of the footer, and the keys bring each
+// footer row into sight.
+TEST_F(LongRoomList, OnASmallScreenTheFooterScrollsInsteadOfBeingSqueezed) {
+    const QRect screen(0, 0, 1024, 600);
+    AppDelegate& d = open(screen);
+    auto* footer = root ? root->findChild<KeyboardFooter*>() : nullptr;
+    ASSERT_TRUE(footer && root->footerScroll());
+    QTest::mouseClick(footer, Qt::LeftButton);
+    pass(1s);
+    d.focus().setHintsOpen(true);
+    ASSERT_TRUE(test::waitUntil([&] {
+        pass(50ms);
+        return footer->hintsShown() && !footer->hintsReveal().running();
+    }));
+    pass(1s); // a shrinking window follows late
+
+    EXPECT_TRUE(screen.contains(d.panel()->geometry()));
+    EXPECT_EQ(d.panel()->height(), root->reportedSize().height());
+    LimitedScroll* scroll = root->footerScroll();
+    EXPECT_TRUE(scroll->cut());
+    QWidget* viewport = scroll->viewport();
+    EXPECT_LE(viewport->mapTo(d.panel(), QPoint(0, viewport->height())).y(), d.panel()->height());
+
+    // Everything the footer draws at its natural size, nothing over anything else.
+    QList<QWidget*> caps;
+    for (KeyCap* cap : footer->findChildren<KeyCap*>())
+        if (cap->isVisibleTo(footer)) {
+            EXPECT_EQ(cap->height(), cap->sizeHint().height());
+            EXPECT_EQ(cap->width(), cap->sizeHint().width());
+            caps.append(cap);
+        }
+    ASSERT_GE(caps.size(), 10); // nine hints and the hot key
+    auto* hints = footer->findChild<QWidget*>(u"hints"_s);
+    ASSERT_TRUE(hints);
+    QList<QWidget*> hintRows = hints->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    EXPECT_EQ(hintRows.size(), 9);
+    for (QWidget* entry : hintRows)
+        EXPECT_GE(entry->height(), entry->sizeHint().height());
+    QList<QWidget*> rows;
+    for (int raw = 0; raw < 5; ++raw) {
+        FooterRowFrame* row = footer->rowFrame(FooterRow(raw));
+        EXPECT_GE(row->height(), row->sizeHint().height()) << "row " << raw;
+        rows.append(row);
+    }
+    for (QLabel* label : footer->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(footer))
+            continue;
+        const int needed =
+            label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        EXPECT_GE(label->height(), needed) << label->text().toStdString();
+        if (!label->wordWrap()) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        }
+    }
+    const auto noneOverlap = [footer](const QList<QWidget*>& parts, const char* what) {
+        for (int a = 0; a < parts.size(); ++a)
+            for (int b = a + 1; b < parts.size(); ++b) {
+                const QRect first(parts[a]->mapTo(footer, QPoint(0, 0)), parts[a]->size());
+                const QRect second(parts[b]->mapTo(footer, QPoint(0, 0)), parts[b]->size());
+                EXPECT_FALSE(first.intersects(second)) << what << " " << a << " and " << b;
+            }
+    };
+    noneOverlap(caps, "key caps");
+    noneOverlap(hintRows + rows, "footer rows");
+    picture(u"small-screen-footer-top"_s);
+
+    // Both ends of the footer are reached by scrolling.
+    QScrollBar* bar = scroll->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(inSight(footer->rowFrame(FooterRow::health), scroll));
+    picture(u"small-screen-footer-end"_s);
+    bar->setValue(0);
+    EXPECT_TRUE(inSight(footer->closeButton(), scroll));
+
+    // Walked with the keys, each footer row comes into sight, and the close button again.
+    d.focus().setOnFooter(true);
+    for (int raw = 0; raw < 5; ++raw) {
+        QTest::keyClick(d.panel(), Qt::Key_Down);
+        ASSERT_EQ(d.focus().footerRow(), raw);
+        EXPECT_TRUE(inSight(footer->rowFrame(FooterRow(raw)), scroll)) << "down to row " << raw;
+    }
+    for (int raw = 3; raw >= 0; --raw)
+        QTest::keyClick(d.panel(), Qt::Key_Up);
+    QTest::keyClick(d.panel(), Qt::Key_Up);
+    ASSERT_FALSE(d.focus().footerRow());
+    EXPECT_TRUE(inSight(footer->closeButton(), scroll)) << "back to the close button";
 }
 } // namespace

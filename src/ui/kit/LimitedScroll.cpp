@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QLayout>
+#include <QResizeEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -14,6 +15,8 @@ LimitedScroll::LimitedScroll(QWidget* content, QWidget* parent) : QScrollArea(pa
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Never squeezed below the height it asks for: what the shown height leaves out scrolls.
+    content->setSizePolicy(content->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
     setWidget(content);
     // Nothing of the scroll area's own is painted: the content shows the ground behind it.
     setAutoFillBackground(false);
@@ -57,6 +60,17 @@ void LimitedScroll::reveal(QWidget* part) {
     if (QLayout* layout = widget()->layout())
         layout->activate();
     ensureWidgetVisible(part, 0, 0);
+}
+
+void LimitedScroll::keepInView(QWidget* part) {
+    kept_ = part;
+    reveal(part);
+}
+
+void LimitedScroll::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    if (kept_ && event->size().height() != event->oldSize().height())
+        reveal(kept_);
 }
 
 int LimitedScroll::contentHeight() const {

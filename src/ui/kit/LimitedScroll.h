@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QScrollArea>
 
 #include <optional>
@@ -8,7 +9,7 @@
 // most that tall, the rest reached by scrolling. It draws nothing of its own: the content lies
 // on whatever is behind it. Its size follows the content's wishes as they change.
 //
-// Takes: the content (owned from then on), the limit. Emits nothing.
+// Takes: the content (owned from then on), the limit, the part to keep in view. Emits nothing.
 class LimitedScroll : public QScrollArea {
     Q_OBJECT
 public:
@@ -23,6 +24,10 @@ public:
     // Scrolls just far enough that `part` (a widget inside the content) is shown whole, as far
     // as the shown height allows; nothing moves when it is already.
     void reveal(QWidget* part);
+    // Reveals `part` now and again each time the shown height changes, so that a column made
+    // shorter by something else does not leave it out of sight; otherwise the scroll stays
+    // where the user put it. Null keeps nothing.
+    void keepInView(QWidget* part);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -30,9 +35,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyScheme();
 
     std::optional<int> limit_;
+    QPointer<QWidget> kept_;
 };

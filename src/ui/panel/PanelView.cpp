@@ -441,10 +441,15 @@ void PanelView::updateGroupColumn() {
             auto* listTile = new Tile(column);
             roomScroll_ = new LimitedScroll(roomList_, listTile);
             OutsetItem::add(listTile->column(), roomScroll_, RoomList::outset);
-            // The row the keys highlight is never left out of sight in a list that scrolls.
-            connect(roomList_, &RoomList::highlightMoved, roomScroll_, &LimitedScroll::reveal);
+            // The row the keys highlight is never left out of sight in a list that scrolls: not
+            // when the highlight moves, nor when something else makes the list shorter.
+            connect(roomList_, &RoomList::highlightMoved, roomScroll_, &LimitedScroll::keepInView);
+            roomScroll_->keepInView(roomList_->highlightedRow());
             stack->addWidget(listTile);
-            stack->addWidget(new KeyboardFooter(environment_.rooms(), column));
+            auto* footer = new KeyboardFooter(environment_.rooms());
+            footerScroll_ = new LimitedScroll(footer, column);
+            connect(footer, &KeyboardFooter::keyedMoved, footerScroll_, &LimitedScroll::keepInView);
+            stack->addWidget(footerScroll_);
             nowPlaying_->raise();
             groupColumn_ = column;
             fresh = column;
@@ -638,34 +643,45 @@ void PanelView::setHeightLimit(std::optional<int> height) {
     scheduleReport();
 }
 
-// Gives the room list the height the limit leaves it: all it asks for when the panel fits, else
-// that less what the panel is too tall, and never less than a few rows.
+// Gives the room list and the footer the height the limit leaves them: all they ask for when
+// the panel fits; else the list gives up what the panel is too tall, down to a few rows, and the
+// footer the rest, down to its first rows. What either gives up is reached by scrolling.
 void PanelView::fitHeight() {
-    if (!roomScroll_)
+    if (!roomScroll_ || !footerScroll_)
         return;
     constexpr int fewestShown = 96;
+    constexpr int fewestFooterShown = 64;
     std::optional<int> listLimit;
+    std::optional<int> footerLimit;
     if (heightLimit_) {
-        // The list stands in a column of blocks: the panel's full height is what it asks for now,
-        // with the list's whole height in place of its shown one.
-        const int full =
-            layout()->sizeHint().height() - roomScroll_->sizeHint().height() + roomScroll_->contentHeight();
-        const int over = full - *heightLimit_;
+        // The two stand in a column of blocks: the panel's full height is what it asks for now,
+        // with their whole heights in place of their shown ones.
+        const int list = roomScroll_->contentHeight();
+        const int footer = footerScroll_->contentHeight();
+        const int full = layout()->sizeHint().height() - roomScroll_->sizeHint().height() + list -
+                         footerScroll_->sizeHint().height() + footer;
+        int over = full - *heightLimit_;
         if (over > 0)
-            listLimit = std::max(roomScroll_->contentHeight() - over, fewestShown);
+            listLimit = std::max(list - over, fewestShown);
+        if (listLimit)
+            over -= list - std::min(*listLimit, list);
+        if (over > 0)
+            footerLimit = std::max(footer - over, std::min(footer, fewestFooterShown));
     }
     // Only a new limit refreshes the hints: that posts layout requests, which report again.
-    if (listLimit == roomScroll_->limit())
+    if (listLimit == roomScroll_->limit() && footerLimit == footerScroll_->limit())
         return;
     roomScroll_->setLimit(listLimit);
+    footerScroll_->setLimit(footerLimit);
     refreshHints();
 }
 
-// The layouts between the room list and this view learn of a changed wish only as their
+// The layouts between the scrolling parts and this view learn of a changed wish only as their
 // layout requests are delivered; the size reported now must not wait for that.
 void PanelView::refreshHints() {
-    for (QWidget* widget = roomScroll_; widget && widget != this; widget = widget->parentWidget())
-        widget->updateGeometry();
+    for (QWidget* scroll : {static_cast<QWidget*>(roomScroll_), static_cast<QWidget*>(footerScroll_)})
+        for (QWidget* widget = scroll; widget && widget != this; widget = widget->parentWidget())
+            widget->updateGeometry();
     layout()->invalidate();
     layout()->activate();
 }

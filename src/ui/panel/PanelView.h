@@ -81,9 +81,11 @@ public:
     QWidget* header() const { return header_; }
     RefreshLoop* refreshLoop() const { return loop_; }
     // The tallest the view may be (the room the screen leaves under the tray), or none. When
-    // the content asks for more, the room list gives up the difference and scrolls.
+    // the content asks for more, the room list gives up the difference and scrolls, down to a
+    // few rows; what is still too much the keyboard footer gives up, and scrolls.
     void setHeightLimit(std::optional<int> height);
     LimitedScroll* roomScroll() const { return roomScroll_; }
+    LimitedScroll* footerScroll() const { return footerScroll_; }
     // The size last reported through sizeChanged.
     QSize reportedSize() const { return reported_; }
     // Reports the current size now (otherwise it is reported once the layout settles).
@@ -150,6 +152,7 @@ private:
     QPointer<PlayingWaves> onboardingWaves_;
     QPointer<RoomList> roomList_;
     QPointer<LimitedScroll> roomScroll_;
+    QPointer<LimitedScroll> footerScroll_;
     std::optional<int> heightLimit_;
     // The presence fade; only there while the view is not fully shown. Watched, since the
     // widget owns it and drops it when another effect is set.

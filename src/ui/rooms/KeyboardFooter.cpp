@@ -451,6 +451,19 @@ void KeyboardFooter::refreshFrame() {
     close_->setKeyed(keyed(std::nullopt));
     for (int raw = 0; raw < 5; ++raw)
         rows_[raw]->setKeyed(keyed(footerRow(raw)));
+    if (QWidget* part = keyedPart(); part != keyed_) {
+        keyed_ = part;
+        emit keyedMoved(part);
+    }
+}
+
+QWidget* KeyboardFooter::keyedPart() const {
+    if (keyed(std::nullopt))
+        return close_;
+    for (int raw = 0; raw < 5; ++raw)
+        if (keyed(footerRow(raw)))
+            return rows_[raw];
+    return nullptr;
 }
 
 void KeyboardFooter::refreshSettings() {

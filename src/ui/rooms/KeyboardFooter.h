@@ -64,6 +64,14 @@ public:
 
     // The shortcut of the key map's Command: the panel's keys use Ctrl on Linux.
     static QString commandKeyLabel();
+    // What the keyboard focus sits on in the expanded footer (a row or the close button); null
+    // while it sits elsewhere.
+    QWidget* keyedPart() const;
+
+signals:
+    // The keyboard focus came to another part of the expanded footer, or left it (null):
+    // whatever shows part of the footer keeps that part in view.
+    void keyedMoved(QWidget* part);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -122,4 +130,5 @@ private:
     QWidget* notice_ = nullptr;
     MiniSwitch* login_ = nullptr;
     StatusDot* healthDot_ = nullptr;
+    QWidget* keyed_ = nullptr;
 };

@@ -64,6 +64,10 @@ QList<RoomRow*> RoomList::rows() const {
     return out;
 }
 
+RoomRow* RoomList::highlightedRow() const {
+    return highlighted_;
+}
+
 bool RoomList::joinAllEnabled() const {
     // Only the counts are compared: every listed room already plays in the group.
     return roomCount_ != group_.rooms.size();
@@ -126,7 +130,6 @@ void RoomList::reconcile() {
     // Told once the rows stand in their final places.
     if (highlighted != highlighted_) {
         highlighted_ = highlighted;
-        if (highlighted)
-            emit highlightMoved(highlighted);
+        emit highlightMoved(highlighted);
     }
 }

@@ -42,10 +42,12 @@ public:
     RoomRow* row(const QString& roomID) const { return rows_.value(roomID); }
     // "Alle" is offered only while some room is outside the group.
     bool joinAllEnabled() const;
+    // The row the keyboard highlights; null while no row is.
+    RoomRow* highlightedRow() const;
 
 signals:
-    // The keyboard highlight came to another row (not when it leaves the rows): whatever
-    // shows part of the list brings that row into view.
+    // The keyboard highlight came to another row, or left the rows (null): whatever shows part
+    // of the list keeps that row in view.
     void highlightMoved(RoomRow* row);
 
 private:
