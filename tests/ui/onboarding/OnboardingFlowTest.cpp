@@ -9,6 +9,7 @@
 #include "support/AccessibleNames.h"
 #include "support/HouseholdProbe.h"
 #include "support/ManualTime.h"
+#include "support/QtPrinters.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/Tile.h"
@@ -191,7 +192,12 @@ protected:
         environment.store = &*settings;
         environment.panelShown = [this] { return panel; };
         environment.openNetworkSettings = [this] { ++networkSettings; };
-        environment.keysTrusted = [this] { return keys; };
+        environment.keysAvailable = [this] { return available; };
+        environment.volumeKeys = [this] { return stored; };
+        environment.keysTrusted = [this] {
+            ++trustAsked;
+            return keys;
+        };
         environment.askForKeys = [this] { ++asked; };
         environment.openKeySettings = [this] { ++keySettings; };
         environment.motion = &motion;
@@ -231,6 +237,9 @@ protected:
     std::unique_ptr<OnboardingView> view;
     bool panel = true;
     bool keys = false;
+    bool available = true;
+    bool stored = true;
+    int trustAsked = 0;
     int networkSettings = 0;
     int asked = 0;
     int keySettings = 0;
@@ -389,6 +398,63 @@ TEST_F(Flow, AccessAsksFirstThenOpensTheSettingsAndTheRowFollowsWithinASecond) {
     keys = false;
     time.advance(3s);
     EXPECT_TRUE(v.trustedRow()) << "once held, the row stays";
+}
+
+// Where the program cannot take the volume keys at all (no X11), the last page shows what the
+// footer shows: the volume-keys row with its switch greyed at the stored value, drawn faint, and
+// no button, since none could make the keys work; nothing asks for the keys meanwhile.
+TEST_F(Flow, WithoutKeysToTakeTheLastPageShowsTheGreyedSwitchAndNoButton) {
+    const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR) + u"/onboarding"_s;
+    QDir().mkpath(folder);
+    available = false;
+    focus.setOnboardingPage(3);
+    struct Case {
+        Scheme scheme;
+        bool stored;
+    };
+    for (const Case c : {Case{Scheme::Dark, true}, Case{Scheme::Light, false}}) {
+        SCOPED_TRACE(c.stored ? "stored on" : "stored off");
+        stored = c.stored;
+        OnboardingView& v = make(c.scheme);
+        EXPECT_FALSE(v.accessButton());
+        QStringList pressable;
+        for (QAbstractButton* button : v.findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(&v) && button->isEnabled())
+                pressable << button->accessibleName();
+        EXPECT_EQ(pressable, (QStringList{L(u"Zurück"_s), L(u"Fertig"_s)}));
+        ASSERT_TRUE(v.unavailableRow());
+        auto* toggle = v.unavailableRow()->findChild<QAbstractButton*>(u"volumeKeys"_s);
+        ASSERT_TRUE(toggle);
+        EXPECT_EQ(toggle->accessibleName(), L(u"Lautstärketasten steuern Sonos"_s));
+        EXPECT_EQ(toggle->isChecked(), c.stored);
+        EXPECT_FALSE(toggle->isEnabled());
+
+        // Drawn: the track's accent only faintly where it stands for "on", none for "off".
+        const QColor ground = v.palette().window().color();
+        QImage image(v.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(ground);
+        v.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_TRUE(image.save(folder + u"/page-3-no-keys"_s +
+                               (c.scheme == Scheme::Dark ? u"-dark"_s : u""_s) + u".png"_s));
+        const QPoint track = (toggle->mapTo(&v, QPoint(0, 0)) + QPoint(4, 7)) * 2;
+        const QColor drawn = image.pixelColor(track);
+        const int blueness = (drawn.blue() - drawn.red()) - (ground.blue() - ground.red());
+        if (c.stored) {
+            EXPECT_GT(blueness, 40) << "on, in the accent";
+            EXPECT_LT(blueness, 150) << "but faint";
+        } else {
+            EXPECT_LT(blueness, 10) << "off: no accent";
+        }
+
+        const int asked = trustAsked;
+        keys = true;
+        time.advance(5s);
+        EXPECT_EQ(trustAsked, asked) << "no poll for keys that cannot come";
+        EXPECT_FALSE(v.trustedRow());
+        EXPECT_TRUE(v.unavailableRow());
+        keys = false;
+    }
 }
 
 // A widget drawn alone at ratio 2 on a transparent ground.

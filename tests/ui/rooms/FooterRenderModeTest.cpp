@@ -4,13 +4,13 @@
 #include "core/RenderMode.h"
 #include "support/FakeFooterSettings.h"
 #include "support/ManualTime.h"
+#include "ui/kit/DrawnSwitch.h"
 #include "ui/kit/HUDPreview.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyboardFocus.h"
-#include "ui/rooms/DrawnSwitch.h"
+#include "ui/kit/MiniSwitch.h"
 #include "ui/rooms/FooterRowFrame.h"
 #include "ui/rooms/KeyboardFooter.h"
-#include "ui/rooms/MiniSwitch.h"
 
 #include <QDir>
 #include <QEnterEvent>

@@ -11,6 +11,7 @@
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/KeyboardFocus.h"
+#include "ui/kit/MiniSwitch.h"
 #include "ui/kit/PanelPresence.h"
 #include "ui/kit/SectionReveal.h"
 #include "ui/kit/Spinner.h"
@@ -20,7 +21,6 @@
 #include "ui/rooms/ErrorBanner.h"
 #include "ui/rooms/FooterRowFrame.h"
 #include "ui/rooms/KeyboardFooter.h"
-#include "ui/rooms/MiniSwitch.h"
 #include "ui/rooms/RoomSoundView.h"
 #include "ui/rooms/SearchingTile.h"
 
@@ -387,15 +387,32 @@ TEST_F(Footer, TheNoticesButtonAsksForTheKeysAtOnce) {
     EXPECT_TRUE(settings.calls.contains(u"askForKeys"_s));
 }
 
+// Greyed as drawn: the "on" track keeps its accent only faintly, and the switch takes no click.
 TEST_F(Footer, WithoutGlobalKeysTheVolumeKeysSwitchIsGreyed) {
     settings.available = false;
     KeyboardFooter footer(env);
+    footer.setPalette(Ink::palette(Scheme::Dark));
     auto* toggle = footer.findChild<MiniSwitch*>(u"volumeKeys"_s);
     ASSERT_TRUE(toggle);
+    ASSERT_TRUE(toggle->isChecked());
+    const QColor ground = Ink::palette(Scheme::Dark).color(QPalette::Window);
+    const auto blueness = [&] {
+        QImage image(toggle->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(ground);
+        toggle->render(&image);
+        const QColor c = image.pixelColor(8, 14); // on the track, clear of the knob
+        return (c.blue() - c.red()) - (ground.blue() - ground.red());
+    };
     EXPECT_FALSE(toggle->isEnabled());
+    const int greyed = blueness();
     settings.available = true;
     emit settings.changed();
     EXPECT_TRUE(toggle->isEnabled());
+    const int shown = blueness();
+    EXPECT_GT(shown, 150);
+    EXPECT_GT(greyed, 20);
+    EXPECT_LT(greyed, shown / 2);
 }
 
 TEST_F(Footer, TheVolumePreviewWaitsForTheHoverDelay) {
