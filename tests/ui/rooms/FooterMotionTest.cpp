@@ -198,7 +198,7 @@ TEST_F(FooterMotion, TheChevronTurnsAsTheHintsOpen) {
 TEST_F(FooterMotion, ThePreviewFadesInSlowerThanItLeaves) {
     focus.setShortcutsOpen(true);
     time.advance(Motion::column);
-    QWidget* row = footer->rowFrame(FooterRow::volumeKeys);
+    QWidget* row = footer->volumeKeysBlock();
     enter(row);
     time.advance(350ms);
     ASSERT_TRUE(footer->volumePreview());

@@ -73,7 +73,7 @@ TEST_F(RenderModeFooter, ShowsNoNoticeNoPreviewAndDrawnSwitches) {
     EXPECT_NE(footer.findChild<DrawnSwitch*>(u"volumeKeys"_s), nullptr);
     EXPECT_NE(footer.findChild<DrawnSwitch*>(u"login"_s), nullptr);
 
-    QWidget* row = footer.rowFrame(FooterRow::volumeKeys);
+    QWidget* row = footer.volumeKeysBlock();
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
     QCoreApplication::sendEvent(row, &enter);
     time.advance(700ms);

@@ -217,7 +217,7 @@ TEST_F(Footer, OpensAtOnceForAFocusChangeMarkedAsNotAnimated) {
 
 TEST_F(Footer, TheHotKeyCapsTooltipIsTheKitsBubbleAboveIt) {
     KeyboardFooter footer(env);
-    auto* cap = footer.findChild<KeyCap*>(u"hotKeyCap"_s);
+    auto* cap = footer.findChild<QAbstractButton*>(u"hotKeyCap"_s);
     ASSERT_TRUE(cap);
     EXPECT_TRUE(cap->toolTip().isEmpty()); // not the desktop's tooltip
     auto* hover = cap->findChild<Hoverable*>();
@@ -419,7 +419,7 @@ TEST_F(Footer, TheVolumePreviewWaitsForTheHoverDelay) {
     test::ManualTime time;
     KeyboardFooter footer(env);
     focus.setShortcutsOpen(true);
-    QWidget* row = footer.rowFrame(FooterRow::volumeKeys);
+    QWidget* row = footer.volumeKeysBlock();
     QEvent enter(QEvent::Enter);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(row, &enter);
