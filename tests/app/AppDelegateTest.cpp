@@ -173,6 +173,27 @@ TEST_F(Delegate, WithTheKeysFreeTheVolumeKeysPageShowsTheGreenRowFromItsFirstPic
         << "the row is drawn in green";
 }
 
+// Without a display that grabs (a session without X11) the volume-keys page shows what the
+// footer shows there: the stored switch, greyed, and no "Zugriff erlauben" that could never work.
+TEST_F(Delegate, WithoutADisplayThatGrabsTheVolumeKeysPageShowsTheGreyedSwitch) {
+    settings->setBool(u"volumeKeys"_s, false);
+    AppDelegate& d = make(false);
+    ASSERT_FALSE(d.mediaKeys()->available());
+    auto* pages = d.panel()->findChild<OnboardingView*>();
+    ASSERT_TRUE(pages);
+    Clock::advance(600ms);
+    for (int page = 0; page < OnboardingView::lastPage; ++page)
+        pages->nextButton()->click();
+    Clock::advance(1s);
+    EXPECT_FALSE(pages->accessButton());
+    EXPECT_FALSE(test::accessibleNames(pages).contains(L(u"Zugriff erlauben"_s)));
+    ASSERT_TRUE(pages->unavailableRow());
+    auto* toggle = pages->unavailableRow()->findChild<QAbstractButton*>(u"volumeKeys"_s);
+    ASSERT_TRUE(toggle);
+    EXPECT_FALSE(toggle->isChecked()) << "the stored setting";
+    EXPECT_FALSE(toggle->isEnabled());
+}
+
 TEST_F(Delegate, OpeningWithinTheDelayLeavesTheDelayedShowWithoutEffect) {
     AppDelegate& d = make(false);
     d.toggleFromKeyboard();
