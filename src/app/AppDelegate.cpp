@@ -212,7 +212,8 @@ QWidget* AppDelegate::makeOnboarding(QWidget* parent) {
         return panel_ && root_ && panel_->isVisible() && panel_->windowOpacity() * root_->opacity() > 0.9;
     };
     environment.openNetworkSettings = networkSettingsOpener();
-    // As the footer: where no display takes the keys, page 3 shows the switch greyed.
+    // As the footer: where no display takes the keys, page 2 shows a dash for the hot key and
+    // page 3 the switch greyed.
     environment.keysAvailable = [this] { return mediaKeys_ && mediaKeys_->available(); };
     environment.volumeKeys = [this] { return MediaKeys::enabled(settings_); };
     environment.keysTrusted = [this] { return mediaKeys_ && mediaKeys_->trusted(); };

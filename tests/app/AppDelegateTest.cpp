@@ -23,6 +23,8 @@
 #include "ui/kit/ManualAnimationDriver.h"
 #include "ui/kit/PanelState.h"
 #include "ui/kit/PressableButton.h"
+#include "ui/onboarding/HotKeyButton.h"
+#include "ui/onboarding/OnboardingStage.h"
 #include "ui/onboarding/OnboardingStart.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/panel/PanelView.h"
@@ -173,16 +175,23 @@ TEST_F(Delegate, WithTheKeysFreeTheVolumeKeysPageShowsTheGreenRowFromItsFirstPic
         << "the row is drawn in green";
 }
 
-// Without a display that grabs (a session without X11) the volume-keys page shows what the
-// footer shows there: the stored switch, greyed, and no "Zugriff erlauben" that could never work.
-TEST_F(Delegate, WithoutADisplayThatGrabsTheVolumeKeysPageShowsTheGreyedSwitch) {
+// Without a display that grabs (a session without X11) the key pages show what the footer shows
+// there: on the hot-key page the footer's hot-key text in caps that record nothing, on the
+// volume-keys page the stored switch, greyed, and no "Zugriff erlauben" that could never work.
+TEST_F(Delegate, WithoutADisplayThatGrabsTheKeyPagesShowWhatTheFooterShows) {
     settings->setBool(u"volumeKeys"_s, false);
     AppDelegate& d = make(false);
     ASSERT_FALSE(d.mediaKeys()->available());
     auto* pages = d.panel()->findChild<OnboardingView*>();
     ASSERT_TRUE(pages);
     Clock::advance(600ms);
-    for (int page = 0; page < OnboardingView::lastPage; ++page)
+    for (int page = 0; page < 2; ++page)
+        pages->nextButton()->click();
+    Clock::advance(1s);
+    HotKeyButton* caps = pages->stage()->hotKeyButton();
+    EXPECT_EQ(caps->accessibleName(), d.footerSettings().hotKeyLabel());
+    EXPECT_FALSE(caps->isEnabled());
+    for (int page = 2; page < OnboardingView::lastPage; ++page)
         pages->nextButton()->click();
     Clock::advance(1s);
     EXPECT_FALSE(pages->accessButton());

@@ -18,6 +18,7 @@
 #include "ui/kit/PressableButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
+#include "ui/onboarding/HotKeyButton.h"
 #include "ui/onboarding/OnboardingStage.h"
 #include "ui/onboarding/OnboardingStart.h"
 #include "ui/onboarding/PageDots.h"
@@ -454,6 +455,7 @@ OnboardingView::OnboardingView(const OnboardingEnvironment& environment, QWidget
                 [stage = stage_, motion] { stage->setReduceMotion(motion->reduced()); });
     }
     connect(stage_, &OnboardingStage::recordRequested, this, &OnboardingView::recordRequested);
+    setShortcut(QString(), false);
     column->addWidget(stage_);
 
     // The text area keeps its height whatever it holds, and cuts off what is taller.
@@ -570,8 +572,12 @@ void OnboardingView::setFirewallOn(std::optional<bool> on) {
     updatePermissions(true);
 }
 
+// Where no display lets the program take global keys, no shortcut can open the panel and none
+// can be recorded: as the footer, the page shows a dash, in caps that cannot be pressed.
 void OnboardingView::setShortcut(const QString& label, bool recording) {
-    stage_->setShortcut(label, recording);
+    const bool available = keysAvailable();
+    stage_->setShortcut(available ? label : QStringLiteral("–"), available && recording);
+    stage_->hotKeyButton()->setRecordable(available);
 }
 
 void OnboardingView::updateRooms() {

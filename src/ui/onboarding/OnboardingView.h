@@ -33,8 +33,8 @@ struct OnboardingEnvironment {
     std::function<bool()> panelShown;
     // Opens the desktop's network settings; empty where it has none (no link then).
     std::function<void()> openNetworkSettings;
-    // Whether this desktop lets the program take the volume keys at all (a session without X11
-    // does not); empty: it does.
+    // Whether this desktop lets the program take global keys at all (a session without X11 does
+    // not): the hot key and the volume keys; empty: it does.
     std::function<bool()> keysAvailable;
     // The stored volume-keys switch, shown greyed where the keys cannot be taken; empty: on.
     std::function<bool()> volumeKeys;
@@ -72,7 +72,8 @@ public:
 
     // The firewall probe's answer so far.
     void setFirewallOn(std::optional<bool> on);
-    // The hot key's label and whether a new one is being recorded (for the illustration).
+    // The hot key's label and whether a new one is being recorded (for the illustration); where
+    // global keys cannot be taken, a dash in caps that record nothing.
     void setShortcut(const QString& label, bool recording);
 
     // The rules of the pages.

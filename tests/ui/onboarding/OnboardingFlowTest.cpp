@@ -10,9 +10,11 @@
 #include "support/HouseholdProbe.h"
 #include "support/ManualTime.h"
 #include "support/QtPrinters.h"
+#include "ui/kit/Hoverable.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/Tile.h"
+#include "ui/onboarding/HotKeyButton.h"
 #include "ui/onboarding/OnboardingStage.h"
 #include "ui/onboarding/OnboardingStart.h"
 #include "ui/onboarding/PageDots.h"
@@ -25,6 +27,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -490,6 +493,44 @@ int greenPixels(const QImage& image, const QRect& area) {
             count += c.green() > 150 && c.green() - c.red() > 80 && c.green() - c.blue() > 60;
         }
     return count;
+}
+
+// Where the program cannot take global keys at all (no X11), no hot key can open the panel and
+// none can be recorded: page 2 shows what the footer's hot-key row shows then, a dash, in caps
+// that cannot be pressed and offer no change, whatever shortcut is stored or being recorded.
+TEST_F(Flow, WithoutKeysToTakeTheHotKeyPageShowsTheDashAndNoRecordButton) {
+    motion.setReduced(true); // the caps stand still, unpressed
+    focus.setOnboardingPage(2);
+    const auto caps = [&](bool keysFree, const QString& label, bool recording) {
+        available = keysFree;
+        OnboardingView& v = make();
+        v.setShortcut(label, recording);
+        time.advance(1s);
+        return picture(v.stage()->hotKeyButton());
+    };
+    const QImage dash = caps(true, u"–"_s, false);
+    ASSERT_NE(caps(true, u"⌃⌥S"_s, false), dash);
+    ASSERT_TRUE(view->stage()->hotKeyButton()->isEnabled()) << "where keys work, the caps record";
+
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "while recording" : "not recording");
+        EXPECT_EQ(caps(false, u"⌃⌥S"_s, recording), dash) << "the dash is drawn, in one cap";
+        OnboardingView& v = *view;
+        QStringList pressable;
+        for (QAbstractButton* button : v.findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(&v) && button->isEnabled())
+                pressable << button->accessibleName();
+        EXPECT_EQ(pressable, (QStringList{L(u"Zurück"_s), L(u"Weiter"_s)}));
+        const QStringList names = test::accessibleNames(&v);
+        EXPECT_TRUE(names.contains(u"–"_s)) << names.join(u" | "_s).toStdString();
+        EXPECT_FALSE(names.contains(L(u"Taste drücken …"_s)));
+
+        HotKeyButton* button = v.stage()->hotKeyButton();
+        EXPECT_FALSE(button->hover()->options().tooltip) << "no \"Klicken zum Ändern\"";
+        QSignalSpy record(&v, &OnboardingView::recordRequested);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        EXPECT_EQ(record.count(), 0);
+    }
 }
 
 // When the keys come free on page 3, the button blurs away while the green row blurs in where
