@@ -425,6 +425,7 @@ PanelKeyMap::State AppDelegate::keyMapState() {
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     state.editing = editor && editor->window() == panel_.get();
     state.onboarded = onboarded();
+    state.keysAvailable = footerSettings_ && footerSettings_->globalKeysAvailable();
     Household& model = household();
     const auto group = model.activeGroup();
     state.hasGroup = group.has_value();

@@ -517,6 +517,33 @@ TEST_F(Delegate, AClickInThePanelOutsideTheTextBeingEditedEndsTheEditing) {
     EXPECT_FALSE(editor->hasFocus());
 }
 
+// Without a display that grabs, Return on the footer's hot key row records nothing and Return on
+// the volume keys row leaves the greyed switch as stored: the rows show a dash and the switch.
+TEST_F(Delegate, WithoutADisplayThatGrabsReturnOnTheFootersKeyRowsChangesNothing) {
+    AppDelegate& d = make(true);
+    ASSERT_FALSE(d.mediaKeys()->available());
+    const Room room{u"RINCON_NOGRAB01"_s, u"Küche"_s, u"127.0.0.250"_s};
+    HouseholdProbe probe{d.household()};
+    probe.setGroups({SpeakerGroup{room.id, room.id, {room}}});
+    probe.setActive(room.id);
+    d.show();
+    Clock::advance(1s);
+    const bool volumeKeys = d.footerSettings().volumeKeys();
+    QTest::keyClick(d.panel(), Qt::Key_Comma, Qt::ControlModifier);
+    for (int row = 0; row <= 1; ++row)
+        QTest::keyClick(d.panel(), Qt::Key_Down);
+    ASSERT_EQ(d.focus().footerRow(), 1);
+    QTest::keyClick(d.panel(), Qt::Key_Return);
+    EXPECT_FALSE(d.footerSettings().recording());
+    auto* cap = d.panel()->findChild<QAbstractButton*>(u"hotKeyCap"_s);
+    ASSERT_TRUE(cap);
+    EXPECT_EQ(cap->text(), u"–"_s);
+    QTest::keyClick(d.panel(), Qt::Key_Down);
+    ASSERT_EQ(d.focus().footerRow(), 2);
+    QTest::keyClick(d.panel(), Qt::Key_Return);
+    EXPECT_EQ(d.footerSettings().volumeKeys(), volumeKeys);
+}
+
 // The arrow keys move the highlight over 32 rooms in a panel the screen cuts short: the room
 // list scrolls with each step, so the highlighted row stays in sight all the way down to the
 // last room and back up to the first. The panel with the last room highlighted is drawn.

@@ -477,13 +477,17 @@ void KeyboardFooter::refreshSettings() {
     const FooterSettings* settings = environment_.settings;
     if (!settings)
         return;
-    const bool recording = settings->recording();
-    hotKeyCap_->setText(recording ? L(QStringLiteral("Taste drücken …")) : settings->hotKeyLabel());
-    hotKeyCap_->setHighlighted(recording || hotKeyCap_->underMouse());
-    hotKeyCap_->hover()->setTooltip(recording ? L(QStringLiteral("Esc bricht ab"))
-                                              : L(QStringLiteral("Klicken zum Ändern")));
-    // Without global keys the switch could change nothing: it shows the stored value, greyed.
+    // Without global keys no shortcut can be taken or recorded: the hot key row shows its dash
+    // in a cap that cannot be pressed, and the switch could change nothing: it shows the stored
+    // value, greyed.
     const bool available = settings->globalKeysAvailable();
+    const bool recording = available && settings->recording();
+    rows_[int(FooterRow::hotKey)]->setEnabled(available);
+    hotKeyCap_->setText(recording ? L(QStringLiteral("Taste drücken …")) : settings->hotKeyLabel());
+    hotKeyCap_->setHighlighted(recording || (available && hotKeyCap_->underMouse()));
+    hotKeyCap_->hover()->setTooltip(!available  ? std::nullopt
+                                    : recording ? std::optional(L(QStringLiteral("Esc bricht ab")))
+                                                : std::optional(L(QStringLiteral("Klicken zum Ändern"))));
     rows_[int(FooterRow::volumeKeys)]->setEnabled(available);
     if (volumeKeys_) {
         volumeKeys_->setChecked(settings->volumeKeys());
@@ -523,7 +527,7 @@ bool KeyboardFooter::eventFilter(QObject* watched, QEvent* event) {
         placeCloseButton();
     if (watched == hotKeyCap_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
         const bool recording = environment_.settings && environment_.settings->recording();
-        hotKeyCap_->setHighlighted(recording || event->type() == QEvent::Enter);
+        hotKeyCap_->setHighlighted(hotKeyCap_->isEnabled() && (recording || event->type() == QEvent::Enter));
     }
     if (watched == volumeBlock_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
         volumeBlockHover(event->type() == QEvent::Enter);

@@ -37,6 +37,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -413,6 +414,52 @@ TEST_F(Footer, WithoutGlobalKeysTheVolumeKeysSwitchIsGreyed) {
     EXPECT_GT(shown, 150);
     EXPECT_GT(greyed, 20);
     EXPECT_LT(greyed, shown / 2);
+}
+
+// Without global keys no shortcut can be recorded: the hot key row shows its dash in a cap that
+// a click neither presses nor sets recording, with no tooltip offering a change, also where a
+// recording was asked for before.
+TEST_F(Footer, WithoutGlobalKeysTheHotKeyCapShowsTheDashAndRecordsNothing) {
+    test::ManualTime time;
+    settings.label = u"–"_s;
+    focus.setShortcutsOpen(true);
+    const auto make = [&] {
+        auto footer = std::make_unique<KeyboardFooter>(env);
+        footer->setPalette(Ink::palette(Scheme::Dark));
+        footer->resize(344, 400);
+        footer->show();
+        time.advance(1s);
+        return footer;
+    };
+    const auto picture = [&](QWidget* cap) {
+        time.advance(1s);
+        QImage image(cap->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Ink::palette(Scheme::Dark).color(QPalette::Window));
+        cap->render(&image);
+        return image;
+    };
+    const auto working = make();
+    const QImage dash = picture(working->findChild<QAbstractButton*>(u"hotKeyCap"_s));
+    working->hide();
+
+    settings.available = false;
+    const auto footer = make();
+    auto* cap = footer->findChild<QAbstractButton*>(u"hotKeyCap"_s);
+    ASSERT_TRUE(cap);
+    FooterRowFrame* row = footer->rowFrame(FooterRow::hotKey);
+    EXPECT_FALSE(cap->findChild<Hoverable*>()->options().tooltip) << "no \"Klicken zum Ändern\"";
+    QTest::mouseClick(cap, Qt::LeftButton, {}, cap->rect().center());
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(10, row->height() / 2));
+    EXPECT_EQ(settings.calls, QStringList());
+    EXPECT_EQ(cap->text(), u"–"_s);
+    EXPECT_EQ(picture(cap), dash) << "the dash is drawn, unlit";
+
+    // Whatever started a recording, the cap still shows the dash and offers nothing.
+    settings.setRecording(true);
+    EXPECT_EQ(cap->text(), u"–"_s);
+    EXPECT_FALSE(cap->findChild<Hoverable*>()->options().tooltip) << "no \"Esc bricht ab\"";
+    EXPECT_EQ(picture(cap), dash);
 }
 
 TEST_F(Footer, TheVolumePreviewWaitsForTheHoverDelay) {
