@@ -212,6 +212,10 @@ QWidget* AppDelegate::makeOnboarding(QWidget* parent) {
         return panel_ && root_ && panel_->isVisible() && panel_->windowOpacity() * root_->opacity() > 0.9;
     };
     environment.openNetworkSettings = networkSettingsOpener();
+    // As the footer: where no display takes the keys, page 2 shows a dash for the hot key and
+    // page 3 the switch greyed.
+    environment.keysAvailable = [this] { return mediaKeys_ && mediaKeys_->available(); };
+    environment.volumeKeys = [this] { return MediaKeys::enabled(settings_); };
     environment.keysTrusted = [this] { return mediaKeys_ && mediaKeys_->trusted(); };
     environment.askForKeys = [this] {
         if (mediaKeys_)
@@ -421,6 +425,7 @@ PanelKeyMap::State AppDelegate::keyMapState() {
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     state.editing = editor && editor->window() == panel_.get();
     state.onboarded = onboarded();
+    state.keysAvailable = footerSettings_ && footerSettings_->globalKeysAvailable();
     Household& model = household();
     const auto group = model.activeGroup();
     state.hasGroup = group.has_value();

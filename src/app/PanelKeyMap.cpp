@@ -227,9 +227,9 @@ PanelKeyMap::Outcome PanelKeyMap::footerRowAction(const State& state, int row) {
         focus.hintsOpen = !focus.hintsOpen;
         return taken(focus);
     case 1:
-        return taken(focus, Action::startRecording);
+        return taken(focus, state.keysAvailable ? Action::startRecording : Action::none);
     case 2:
-        return taken(focus, Action::toggleVolumeKeys);
+        return taken(focus, state.keysAvailable ? Action::toggleVolumeKeys : Action::none);
     case 3:
         return taken(focus, Action::toggleLogin);
     case 4:

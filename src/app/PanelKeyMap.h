@@ -67,7 +67,10 @@ public:
         bool editing = false;   // a name is being edited in the panel
         bool onboarded = false;
         bool hasGroup = false; // an active group exists
-        int roomCount = 0;     // every room of every group
+        // Whether this desktop lets the program take global keys at all: where it does not, the
+        // footer's hot key and volume keys rows change nothing.
+        bool keysAvailable = true;
+        int roomCount = 0; // every room of every group
         // The focused room belongs to the active group; none without a focused room.
         std::optional<bool> focusedIsMember;
         int groupVolume = 0;

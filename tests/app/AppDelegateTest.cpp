@@ -25,6 +25,8 @@
 #include "ui/kit/PanelState.h"
 #include "ui/kit/PressableButton.h"
 #include "ui/kit/SectionReveal.h"
+#include "ui/onboarding/HotKeyButton.h"
+#include "ui/onboarding/OnboardingStage.h"
 #include "ui/onboarding/OnboardingStart.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/panel/PanelView.h"
@@ -177,6 +179,34 @@ TEST_F(Delegate, WithTheKeysFreeTheVolumeKeysPageShowsTheGreenRowFromItsFirstPic
     const QRect text = pages->trustedRow()->rect().translated(pages->trustedRow()->mapTo(pages, QPoint()));
     EXPECT_GT(greenPixels(image.copy(QRect(text.topLeft() * 2, text.size() * 2))), 40)
         << "the row is drawn in green";
+}
+
+// Without a display that grabs (a session without X11) the key pages show what the footer shows
+// there: on the hot-key page the footer's hot-key text in caps that record nothing, on the
+// volume-keys page the stored switch, greyed, and no "Zugriff erlauben" that could never work.
+TEST_F(Delegate, WithoutADisplayThatGrabsTheKeyPagesShowWhatTheFooterShows) {
+    settings->setBool(u"volumeKeys"_s, false);
+    AppDelegate& d = make(false);
+    ASSERT_FALSE(d.mediaKeys()->available());
+    auto* pages = d.panel()->findChild<OnboardingView*>();
+    ASSERT_TRUE(pages);
+    Clock::advance(600ms);
+    for (int page = 0; page < 2; ++page)
+        pages->nextButton()->click();
+    Clock::advance(1s);
+    HotKeyButton* caps = pages->stage()->hotKeyButton();
+    EXPECT_EQ(caps->accessibleName(), d.footerSettings().hotKeyLabel());
+    EXPECT_FALSE(caps->isEnabled());
+    for (int page = 2; page < OnboardingView::lastPage; ++page)
+        pages->nextButton()->click();
+    Clock::advance(1s);
+    EXPECT_FALSE(pages->accessButton());
+    EXPECT_FALSE(test::accessibleNames(pages).contains(L(u"Zugriff erlauben"_s)));
+    ASSERT_TRUE(pages->unavailableRow());
+    auto* toggle = pages->unavailableRow()->findChild<QAbstractButton*>(u"volumeKeys"_s);
+    ASSERT_TRUE(toggle);
+    EXPECT_FALSE(toggle->isChecked()) << "the stored setting";
+    EXPECT_FALSE(toggle->isEnabled());
 }
 
 TEST_F(Delegate, OpeningWithinTheDelayLeavesTheDelayedShowWithoutEffect) {
@@ -491,6 +521,33 @@ TEST_F(Delegate, AClickInThePanelOutsideTheTextBeingEditedEndsTheEditing) {
     EXPECT_TRUE(editor->hasFocus());
     QTest::mouseClick(other, Qt::LeftButton, {}, {5, 5});
     EXPECT_FALSE(editor->hasFocus());
+}
+
+// Without a display that grabs, Return on the footer's hot key row records nothing and Return on
+// the volume keys row leaves the greyed switch as stored: the rows show a dash and the switch.
+TEST_F(Delegate, WithoutADisplayThatGrabsReturnOnTheFootersKeyRowsChangesNothing) {
+    AppDelegate& d = make(true);
+    ASSERT_FALSE(d.mediaKeys()->available());
+    const Room room{u"RINCON_NOGRAB01"_s, u"Küche"_s, u"127.0.0.250"_s};
+    HouseholdProbe probe{d.household()};
+    probe.setGroups({SpeakerGroup{room.id, room.id, {room}}});
+    probe.setActive(room.id);
+    d.show();
+    Clock::advance(1s);
+    const bool volumeKeys = d.footerSettings().volumeKeys();
+    QTest::keyClick(d.panel(), Qt::Key_Comma, Qt::ControlModifier);
+    for (int row = 0; row <= 1; ++row)
+        QTest::keyClick(d.panel(), Qt::Key_Down);
+    ASSERT_EQ(d.focus().footerRow(), 1);
+    QTest::keyClick(d.panel(), Qt::Key_Return);
+    EXPECT_FALSE(d.footerSettings().recording());
+    auto* cap = d.panel()->findChild<QAbstractButton*>(u"hotKeyCap"_s);
+    ASSERT_TRUE(cap);
+    EXPECT_EQ(cap->text(), u"–"_s);
+    QTest::keyClick(d.panel(), Qt::Key_Down);
+    ASSERT_EQ(d.focus().footerRow(), 2);
+    QTest::keyClick(d.panel(), Qt::Key_Return);
+    EXPECT_EQ(d.footerSettings().volumeKeys(), volumeKeys);
 }
 
 // A household of 32 rooms, each a group of its own with the first one active: a panel taller

@@ -18,10 +18,11 @@ constexpr double padY = 3;
 constexpr double minimumFace = 12;
 constexpr double glyph = 10;
 constexpr double glyphGap = 2;
-QFont faceFont() {
+} // namespace
+
+QFont KeyCap::faceFont() {
     return Type::system(10, QFont::DemiBold);
 }
-} // namespace
 
 KeyCapLight::KeyCapLight(QObject* owner, std::function<void()> changed)
     : owner_(owner), changed_(std::move(changed)) {}

@@ -66,6 +66,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // The face's type: the system font at 10 points, semibold.
+    static QFont faceFont();
     // A text cap drawn by hand (by a view that scales or presses caps itself) in another face
     // `font`: its size, and the cap filling `box` with the fill and face at these opacities.
     static QSizeF sizeFor(const QString& text, const QFont& font, std::optional<double> width);

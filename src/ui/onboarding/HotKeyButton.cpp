@@ -13,12 +13,16 @@ constexpr double pressShrink = 0.06;
 QString recordingText() {
     return L(QStringLiteral("Taste drücken …"));
 }
+
+QString changeText() {
+    return L(QStringLiteral("Klicken zum Ändern"));
+}
 } // namespace
 
 HotKeyButton::HotKeyButton(QWidget* parent) : PressableButton(parent) {
     setObjectName(QStringLiteral("hotKeyButton"));
     HoverOptions options;
-    options.tooltip = L(QStringLiteral("Klicken zum Ändern"));
+    options.tooltip = changeText();
     options.chrome = false;
     options.padding = 2;
     options.rest = InkLevel::Primary;
@@ -55,6 +59,12 @@ void HotKeyButton::setRecording(bool recording) {
         return;
     recording_ = recording;
     refresh();
+}
+
+void HotKeyButton::setRecordable(bool recordable) {
+    setEnabled(recordable);
+    hover()->setTooltip(recordable ? std::optional(changeText()) : std::nullopt);
+    setAccessibleDescription(recordable ? changeText() : QString());
 }
 
 void HotKeyButton::setDowns(const QList<double>& downs) {

@@ -30,6 +30,9 @@ public:
     const QStringList& keys() const { return keys_; }
     void setRecording(bool recording);
     bool recording() const { return recording_; }
+    // Whether a click can record a new shortcut; where it cannot, the caps only show, with no
+    // tooltip offering a change.
+    void setRecordable(bool recordable);
     // How far each cap is pressed, 0…1 (missing ones count as up).
     void setDowns(const QList<double>& downs);
 

@@ -14,10 +14,12 @@
 #include "ui/kit/Hoverable.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyboardFocus.h"
+#include "ui/kit/MiniSwitch.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/PressableButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
+#include "ui/onboarding/HotKeyButton.h"
 #include "ui/onboarding/OnboardingStage.h"
 #include "ui/onboarding/OnboardingStart.h"
 #include "ui/onboarding/PageDots.h"
@@ -235,6 +237,32 @@ private:
     QLabel* label_;
 };
 
+// Where the volume keys cannot be taken at all: the footer's volume-keys row, its switch greyed
+// at the stored value. Nothing here can be pressed, since nothing could make the keys work.
+class UnavailableRow : public QWidget {
+public:
+    UnavailableRow(bool on, QWidget* parent) : QWidget(parent) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        const QString caption = L(QStringLiteral("Lautstärketasten steuern Sonos"));
+        label_ = new QLabel(caption, this);
+        label_->setFont(Type::font(TextStyle::Callout));
+        row->addWidget(label_, 0, Qt::AlignVCenter);
+        auto* toggle = new MiniSwitch(this);
+        toggle->setObjectName(QStringLiteral("volumeKeys"));
+        toggle->setAccessibleName(caption);
+        toggle->setChecked(on);
+        toggle->setEnabled(false);
+        row->addWidget(toggle, 0, Qt::AlignVCenter);
+        applyScheme(Ink::scheme(this));
+    }
+    void applyScheme(Scheme scheme) { paintText(label_, Ink::primary(scheme, 0.8)); }
+
+private:
+    QLabel* label_;
+};
+
 } // namespace
 
 // The back button: a faint circle that darkens under the pointer, the left arrow on it. It
@@ -380,6 +408,8 @@ public:
             paintText(hint, Ink::color(InkLevel::Secondary, scheme));
         if (trusted)
             static_cast<TrustedRow*>(trusted.data())->applyScheme(scheme);
+        if (unavailable)
+            static_cast<UnavailableRow*>(unavailable.data())->applyScheme(scheme);
     }
 
     // Page 0.
@@ -392,6 +422,7 @@ public:
     QPointer<Fading> access;       // the button's or the row's own frame
     QPointer<QAbstractButton> button;
     QPointer<QWidget> trusted;
+    QPointer<QWidget> unavailable;
 
 protected:
     // The block's own palette is the one its inks come from: it changes after the view's.
@@ -422,6 +453,7 @@ OnboardingView::OnboardingView(const OnboardingEnvironment& environment, QWidget
                 [stage = stage_, motion] { stage->setReduceMotion(motion->reduced()); });
     }
     connect(stage_, &OnboardingStage::recordRequested, this, &OnboardingView::recordRequested);
+    setShortcut(QString(), false);
     column->addWidget(stage_);
 
     // The text area keeps its height whatever it holds, and cuts off what is taller.
@@ -541,8 +573,12 @@ void OnboardingView::setFirewallOn(std::optional<bool> on) {
     updatePermissions(true);
 }
 
+// Where no display lets the program take global keys, no shortcut can open the panel and none
+// can be recorded: as the footer, the page shows a dash, in caps that cannot be pressed.
 void OnboardingView::setShortcut(const QString& label, bool recording) {
-    stage_->setShortcut(label, recording);
+    const bool available = keysAvailable();
+    stage_->setShortcut(available ? label : QStringLiteral("–"), available && recording);
+    stage_->hotKeyButton()->setRecordable(available);
 }
 
 void OnboardingView::updateRooms() {
@@ -637,11 +673,13 @@ void OnboardingView::updateNetworkHint(Block& block, bool animated) {
     }
 }
 
-// Page 3: the green row while the keys are held, else the access button. Both stand in one
-// place; on a change the one leaving blurs away while the other blurs in.
+// Page 3: the green row while the keys are held, else the access button; where the keys cannot
+// be taken at all, the greyed switch instead of a button that could never work. They stand in
+// one place; on a change the one leaving blurs away while the other blurs in.
 void OnboardingView::updateAccessStep(Block& block, bool animated) {
-    const bool wantRow = trusted_;
-    if (block.access && (wantRow == bool(block.trusted)))
+    const bool available = keysAvailable();
+    const bool wantRow = available && trusted_;
+    if (block.access && wantRow == bool(block.trusted) && !available == bool(block.unavailable))
         return;
     if (!block.accessPlace) {
         block.accessPlace = new QWidget(&block);
@@ -652,17 +690,22 @@ void OnboardingView::updateAccessStep(Block& block, bool animated) {
     auto* fresh = new Fading(block.accessPlace);
     auto* layout = new QHBoxLayout(fresh);
     layout->setContentsMargins(0, 4, 0, 0);
-    if (wantRow) {
+    block.button = nullptr;
+    block.trusted = nullptr;
+    block.unavailable = nullptr;
+    if (!available) {
+        auto* row = new UnavailableRow(!environment_.volumeKeys || environment_.volumeKeys(), fresh);
+        layout->addWidget(row, 0, Qt::AlignHCenter);
+        block.unavailable = row;
+    } else if (wantRow) {
         auto* row = new TrustedRow(fresh);
         layout->addWidget(row, 0, Qt::AlignHCenter);
         block.trusted = row;
-        block.button = nullptr;
     } else {
         auto* button = new PillButton(L(QStringLiteral("Zugriff erlauben")), fresh);
         connect(button, &QAbstractButton::clicked, this, &OnboardingView::pressAccess);
         layout->addWidget(button, 0, Qt::AlignHCenter);
         block.button = button;
-        block.trusted = nullptr;
     }
     auto* grid = static_cast<QGridLayout*>(block.accessPlace->layout());
     if (Fading* leaving = block.access) {
@@ -681,7 +724,8 @@ void OnboardingView::updateAccessStep(Block& block, bool animated) {
 
 // While page 3's text shows and the keys are not held, asks once a second whether they are.
 void OnboardingView::updateTrustPoll() {
-    const bool wanted = content(page_) == lastPage && !trusted_ && !RenderMode::active();
+    // Where the keys cannot be taken, there is nothing to wait for.
+    const bool wanted = content(page_) == lastPage && !trusted_ && !RenderMode::active() && keysAvailable();
     if (!wanted) {
         Clock::cancel(poll_);
         poll_ = 0;
@@ -760,6 +804,14 @@ QAbstractButton* OnboardingView::accessButton() const {
 
 QWidget* OnboardingView::trustedRow() const {
     return block_ ? block_->trusted.data() : nullptr;
+}
+
+QWidget* OnboardingView::unavailableRow() const {
+    return block_ ? block_->unavailable.data() : nullptr;
+}
+
+bool OnboardingView::keysAvailable() const {
+    return !environment_.keysAvailable || environment_.keysAvailable();
 }
 
 double OnboardingView::hintOpacity() const {

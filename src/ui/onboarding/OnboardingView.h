@@ -33,6 +33,11 @@ struct OnboardingEnvironment {
     std::function<bool()> panelShown;
     // Opens the desktop's network settings; empty where it has none (no link then).
     std::function<void()> openNetworkSettings;
+    // Whether this desktop lets the program take global keys at all (a session without X11 does
+    // not): the hot key and the volume keys; empty: it does.
+    std::function<bool()> keysAvailable;
+    // The stored volume-keys switch, shown greyed where the keys cannot be taken; empty: on.
+    std::function<bool()> volumeKeys;
     // Whether the volume keys are held by this program; empty: never.
     std::function<bool()> keysTrusted;
     // Asks for the volume keys at once (the first press of "Zugriff erlauben").
@@ -67,7 +72,8 @@ public:
 
     // The firewall probe's answer so far.
     void setFirewallOn(std::optional<bool> on);
-    // The hot key's label and whether a new one is being recorded (for the illustration).
+    // The hot key's label and whether a new one is being recorded (for the illustration); where
+    // global keys cannot be taken, a dash in caps that record nothing.
     void setShortcut(const QString& label, bool recording);
 
     // The rules of the pages.
@@ -94,12 +100,14 @@ public:
     QAbstractButton* nextButton() const;
     QLabel* titleLabel() const;
     QLabel* subtitleLabel() const;
-    // Page 0's firewall hint and settings link, page 3's access button and trusted row; null
-    // on other pages (and the link where no settings can be opened).
+    // Page 0's firewall hint and settings link, page 3's access button, trusted row and the row
+    // with the greyed switch where the keys cannot be taken; null on other pages (and the link
+    // where no settings can be opened).
     QWidget* hint() const;
     QAbstractButton* settingsLink() const;
     QAbstractButton* accessButton() const;
     QWidget* trustedRow() const;
+    QWidget* unavailableRow() const;
     // How visible the hint and the link are drawn now (0 … 1).
     double hintOpacity() const;
     double linkOpacity() const;
@@ -125,6 +133,7 @@ private:
     void pressBack();
     void pressAccess();
     bool hasRooms() const;
+    bool keysAvailable() const;
 
     OnboardingEnvironment environment_;
     int page_ = 0;

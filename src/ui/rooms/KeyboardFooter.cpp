@@ -8,24 +8,25 @@
 #include "ui/kit/AccessibleButton.h"
 #include "ui/kit/BlurFade.h"
 #include "ui/kit/BundleIcon.h"
+#include "ui/kit/DrawnSwitch.h"
 #include "ui/kit/HUDPreview.h"
 #include "ui/kit/Hoverable.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/KeyboardFocus.h"
+#include "ui/kit/MiniSwitch.h"
 #include "ui/kit/Motion.h"
+#include "ui/kit/OutsetItem.h"
 #include "ui/kit/SectionReveal.h"
 #include "ui/kit/StatusDot.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyle.h"
-#include "ui/rooms/DrawnSwitch.h"
 #include "ui/rooms/FooterCloseButton.h"
 #include "ui/rooms/FooterRowFrame.h"
+#include "ui/rooms/HotKeyCap.h"
 #include "ui/rooms/InkLabel.h"
-#include "ui/rooms/MiniSwitch.h"
 #include "ui/rooms/TextButton.h"
 
-#include <QCursor>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -52,6 +53,12 @@ constexpr auto previewIn = 300ms;
 constexpr auto previewOut = 220ms;
 // The notice leaves over this once the grant arrives.
 constexpr auto trustChange = 300ms;
+// The preview stands this far below the volume keys row's content, and reaches this far beyond
+// the column on either side.
+constexpr int previewGap = 8;
+constexpr int previewReach = 6;
+static_assert(previewReach <= FooterRowFrame::reach.left() && previewReach <= FooterRowFrame::reach.right(),
+              "the block reaches beyond the column as far as the row's highlight; the preview fits in it");
 
 // A symbol drawn at a fixed size in one ink.
 class Glyph : public QWidget {
@@ -140,19 +147,25 @@ KeyboardFooter::KeyboardFooter(const RoomsEnvironment& environment, QWidget* par
         if (settings)
             settings->setRecording(!settings->recording());
     });
-    hotKeyCap_ = new KeyCap(rows_[int(FooterRow::hotKey)]);
+    // The cap is a button of its own: it shrinks while pressed, and its click toggles the
+    // recording as a click elsewhere on the row does.
+    hotKeyCap_ = new HotKeyCap(rows_[int(FooterRow::hotKey)]);
     hotKeyCap_->setObjectName(QStringLiteral("hotKeyCap"));
     hotKeyCap_->setAttribute(Qt::WA_Hover);
     hotKeyCap_->installEventFilter(this);
     // Its tooltip is the kit's bubble, above the cap and aligned to its trailing edge.
-    hotKeyHover_ = new Hoverable(hotKeyCap_, {.tooltip = std::nullopt,
-                                              .alignment = Qt::AlignRight,
-                                              .padding = 0,
-                                              .shape = HoverShape::Capsule,
-                                              .rest = InkLevel::Primary,
-                                              .chrome = false,
-                                              .enabled = true,
-                                              .above = true});
+    hotKeyCap_->setHover({.tooltip = std::nullopt,
+                          .alignment = Qt::AlignRight,
+                          .padding = 0,
+                          .shape = HoverShape::Circle,
+                          .rest = InkLevel::Secondary,
+                          .chrome = false,
+                          .enabled = true,
+                          .above = true});
+    connect(hotKeyCap_, &QAbstractButton::clicked, this, [settings] {
+        if (settings)
+            settings->setRecording(!settings->recording());
+    });
     rows_[int(FooterRow::hotKey)]->content()->addWidget(hotKeyCap_);
     FooterRowFrame::addTo(sections, rows_[int(FooterRow::hotKey)]);
 
@@ -228,19 +241,26 @@ void KeyboardFooter::buildVolumeBlock(QBoxLayout* sections) {
         });
         row->content()->addWidget(volumeKeys_);
     }
-    row->installEventFilter(this);
-    FooterRowFrame::addTo(sections, row);
-    // The volume display's preview under the row, as wide as the column.
-    preview_ = new HUDPreview(panel_);
+    // The row and the preview under it are one block for the pointer, the space between them
+    // included: moving down from the row onto the preview keeps the preview. The block reaches
+    // beyond the column as far as the row's highlight does, so the preview has room there.
+    volumeBlock_ = new QWidget(panel_);
+    volumeBlock_->setObjectName(QStringLiteral("volumeKeysBlock"));
+    auto* block = new QVBoxLayout(volumeBlock_);
+    block->setContentsMargins(FooterRowFrame::reach);
+    block->setSpacing(previewGap);
+    FooterRowFrame::addTo(block, row);
+    preview_ = new HUDPreview(volumeBlock_);
     preview_->hide();
-    preview_->installEventFilter(this);
+    OutsetItem::add(block, preview_, QMargins(previewReach, 0, previewReach, 0));
+    volumeBlock_->installEventFilter(this);
+    OutsetItem::add(sections, volumeBlock_, FooterRowFrame::reach);
     // With less motion wished for, the preview shows its still frame.
     preview_->setReduceMotion(environment_.reduceMotion());
     if (environment_.motion)
         connect(environment_.motion, &MotionPreference::changed, preview_,
                 [this] { preview_->setReduceMotion(environment_.reduceMotion()); });
     previewReveal_ = new SectionReveal(preview_);
-    sections->addWidget(preview_);
 }
 
 void KeyboardFooter::buildNotice(QBoxLayout* sections) {
@@ -470,13 +490,17 @@ void KeyboardFooter::refreshSettings() {
     const FooterSettings* settings = environment_.settings;
     if (!settings)
         return;
-    const bool recording = settings->recording();
-    hotKeyCap_->setText(recording ? L(QStringLiteral("Taste drücken …")) : settings->hotKeyLabel());
-    hotKeyCap_->setHighlighted(recording || hotKeyCap_->underMouse());
-    hotKeyHover_->setTooltip(recording ? L(QStringLiteral("Esc bricht ab"))
-                                       : L(QStringLiteral("Klicken zum Ändern")));
-    // Without global keys the switch could change nothing: it shows the stored value, greyed.
+    // Without global keys no shortcut can be taken or recorded: the hot key row shows its dash
+    // in a cap that cannot be pressed, and the switch could change nothing: it shows the stored
+    // value, greyed.
     const bool available = settings->globalKeysAvailable();
+    const bool recording = available && settings->recording();
+    rows_[int(FooterRow::hotKey)]->setEnabled(available);
+    hotKeyCap_->setText(recording ? L(QStringLiteral("Taste drücken …")) : settings->hotKeyLabel());
+    hotKeyCap_->setHighlighted(recording || (available && hotKeyCap_->underMouse()));
+    hotKeyCap_->hover()->setTooltip(!available  ? std::nullopt
+                                    : recording ? std::optional(L(QStringLiteral("Esc bricht ab")))
+                                                : std::optional(L(QStringLiteral("Klicken zum Ändern"))));
     rows_[int(FooterRow::volumeKeys)]->setEnabled(available);
     if (volumeKeys_) {
         volumeKeys_->setChecked(settings->volumeKeys());
@@ -516,26 +540,17 @@ bool KeyboardFooter::eventFilter(QObject* watched, QEvent* event) {
         placeCloseButton();
     if (watched == hotKeyCap_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
         const bool recording = environment_.settings && environment_.settings->recording();
-        hotKeyCap_->setHighlighted(recording || event->type() == QEvent::Enter);
+        hotKeyCap_->setHighlighted(hotKeyCap_->isEnabled() && (recording || event->type() == QEvent::Enter));
     }
-    const bool hover = event->type() == QEvent::Enter || event->type() == QEvent::Leave;
-    if (hover && (watched == rows_[int(FooterRow::volumeKeys)] || watched == preview_))
-        volumeBlockHover(watched, event->type());
+    if (watched == volumeBlock_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+        volumeBlockHover(event->type() == QEvent::Enter);
     return QWidget::eventFilter(watched, event);
 }
 
-void KeyboardFooter::volumeBlockHover(QObject* watched, QEvent::Type type) {
-    // The row and the preview are one block: moving from one to the other keeps the preview.
-    QWidget* other =
-        watched == preview_ ? static_cast<QWidget*>(rows_[int(FooterRow::volumeKeys)]) : preview_;
-    const bool intoOther = other->isVisible() && other->rect().contains(other->mapFromGlobal(QCursor::pos()));
-    if (type == QEvent::Enter && watched == preview_)
-        return;
-    if (type == QEvent::Leave && intoOther)
-        return;
+void KeyboardFooter::volumeBlockHover(bool inside) {
     // Every change of the pointer starts over: a short visit shows nothing.
     previewDelay_.stop();
-    if (type == QEvent::Enter)
+    if (inside)
         previewDelay_.start(previewDelay, [this] { setVolumePreview(true); });
     else
         setVolumePreview(false);

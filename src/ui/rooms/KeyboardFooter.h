@@ -18,8 +18,7 @@ class DrawnSwitch;
 class FooterCloseButton;
 class FooterRowFrame;
 class HUDPreview;
-class Hoverable;
-class KeyCap;
+class HotKeyCap;
 class MiniSwitch;
 class QBoxLayout;
 class QLabel;
@@ -46,8 +45,11 @@ public:
     // The fill as drawn: hover changes reach backgroundFill() over the hover animation.
     double drawnBackgroundFill() const;
     bool accessibilityNoticeShown() const;
-    // The volume display's preview, shown after the pointer stayed on the volume keys row.
+    // The volume display's preview, shown after the pointer stayed on the volume keys block.
     bool volumePreview() const { return volumePreview_; }
+    // The volume keys row and the preview under it, with the space between them: one area for
+    // the pointer.
+    QWidget* volumeKeysBlock() const { return volumeBlock_; }
 
     FooterRowFrame* rowFrame(FooterRow row) const;
     QWidget* closeButton() const;
@@ -94,7 +96,7 @@ private:
     void buildVolumeBlock(QBoxLayout* sections);
     void buildNotice(QBoxLayout* sections);
     void buildLogin(QBoxLayout* sections);
-    void volumeBlockHover(QObject* watched, QEvent::Type type);
+    void volumeBlockHover(bool inside);
     void setVolumePreview(bool shown);
     QWidget* buildHints();
 
@@ -103,6 +105,7 @@ private:
     // False while the constructor builds: the first state is shown without transitions.
     bool animated_ = false;
     bool volumePreview_ = false;
+    QWidget* volumeBlock_ = nullptr;
     HUDPreview* preview_ = nullptr;
     Debounce previewDelay_{this};
     bool trusted_ = false;
@@ -123,8 +126,7 @@ private:
     SectionReveal* previewReveal_ = nullptr;
     SectionReveal* noticeReveal_ = nullptr;
     FooterRowFrame* rows_[5] = {};
-    KeyCap* hotKeyCap_ = nullptr;
-    Hoverable* hotKeyHover_ = nullptr;
+    HotKeyCap* hotKeyCap_ = nullptr;
     // The two switches; in render mode drawn pictures take their places and these stay null.
     MiniSwitch* volumeKeys_ = nullptr;
     QWidget* notice_ = nullptr;

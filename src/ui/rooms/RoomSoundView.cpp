@@ -2,6 +2,7 @@
 
 #include "core/Texts.h"
 #include "ui/kit/Ink.h"
+#include "ui/kit/MiniSwitch.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/ScaleEffect.h"
 #include "ui/kit/Spinner.h"
@@ -9,7 +10,6 @@
 #include "ui/kit/TextStyle.h"
 #include "ui/rooms/EQSlider.h"
 #include "ui/rooms/InkLabel.h"
-#include "ui/rooms/MiniSwitch.h"
 #include "ui/rooms/ValueText.h"
 
 #include <QCoro/QCoroTask>

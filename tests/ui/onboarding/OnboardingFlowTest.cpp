@@ -9,9 +9,12 @@
 #include "support/AccessibleNames.h"
 #include "support/HouseholdProbe.h"
 #include "support/ManualTime.h"
+#include "support/QtPrinters.h"
+#include "ui/kit/Hoverable.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/Tile.h"
+#include "ui/onboarding/HotKeyButton.h"
 #include "ui/onboarding/OnboardingStage.h"
 #include "ui/onboarding/OnboardingStart.h"
 #include "ui/onboarding/PageDots.h"
@@ -25,6 +28,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -192,7 +196,12 @@ protected:
         environment.store = &*settings;
         environment.panelShown = [this] { return panel; };
         environment.openNetworkSettings = [this] { ++networkSettings; };
-        environment.keysTrusted = [this] { return keys; };
+        environment.keysAvailable = [this] { return available; };
+        environment.volumeKeys = [this] { return stored; };
+        environment.keysTrusted = [this] {
+            ++trustAsked;
+            return keys;
+        };
         environment.askForKeys = [this] { ++asked; };
         environment.openKeySettings = [this] { ++keySettings; };
         environment.motion = &motion;
@@ -232,6 +241,9 @@ protected:
     std::unique_ptr<OnboardingView> view;
     bool panel = true;
     bool keys = false;
+    bool available = true;
+    bool stored = true;
+    int trustAsked = 0;
     int networkSettings = 0;
     int asked = 0;
     int keySettings = 0;
@@ -480,6 +492,63 @@ TEST_F(Flow, AccessAsksFirstThenOpensTheSettingsAndTheRowFollowsWithinASecond) {
     EXPECT_TRUE(v.trustedRow()) << "once held, the row stays";
 }
 
+// Where the program cannot take the volume keys at all (no X11), the last page shows what the
+// footer shows: the volume-keys row with its switch greyed at the stored value, drawn faint, and
+// no button, since none could make the keys work; nothing asks for the keys meanwhile.
+TEST_F(Flow, WithoutKeysToTakeTheLastPageShowsTheGreyedSwitchAndNoButton) {
+    const QString folder = QStringLiteral(TAMBER_ARTIFACTS_DIR) + u"/onboarding"_s;
+    QDir().mkpath(folder);
+    available = false;
+    focus.setOnboardingPage(3);
+    struct Case {
+        Scheme scheme;
+        bool stored;
+    };
+    for (const Case c : {Case{Scheme::Dark, true}, Case{Scheme::Light, false}}) {
+        SCOPED_TRACE(c.stored ? "stored on" : "stored off");
+        stored = c.stored;
+        OnboardingView& v = make(c.scheme);
+        EXPECT_FALSE(v.accessButton());
+        QStringList pressable;
+        for (QAbstractButton* button : v.findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(&v) && button->isEnabled())
+                pressable << button->accessibleName();
+        EXPECT_EQ(pressable, (QStringList{L(u"Zurück"_s), L(u"Fertig"_s)}));
+        ASSERT_TRUE(v.unavailableRow());
+        auto* toggle = v.unavailableRow()->findChild<QAbstractButton*>(u"volumeKeys"_s);
+        ASSERT_TRUE(toggle);
+        EXPECT_EQ(toggle->accessibleName(), L(u"Lautstärketasten steuern Sonos"_s));
+        EXPECT_EQ(toggle->isChecked(), c.stored);
+        EXPECT_FALSE(toggle->isEnabled());
+
+        // Drawn: the track's accent only faintly where it stands for "on", none for "off".
+        const QColor ground = v.palette().window().color();
+        QImage image(v.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(ground);
+        v.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_TRUE(image.save(folder + u"/page-3-no-keys"_s +
+                               (c.scheme == Scheme::Dark ? u"-dark"_s : u""_s) + u".png"_s));
+        const QPoint track = (toggle->mapTo(&v, QPoint(0, 0)) + QPoint(4, 7)) * 2;
+        const QColor drawn = image.pixelColor(track);
+        const int blueness = (drawn.blue() - drawn.red()) - (ground.blue() - ground.red());
+        if (c.stored) {
+            EXPECT_GT(blueness, 40) << "on, in the accent";
+            EXPECT_LT(blueness, 150) << "but faint";
+        } else {
+            EXPECT_LT(blueness, 10) << "off: no accent";
+        }
+
+        const int asked = trustAsked;
+        keys = true;
+        time.advance(5s);
+        EXPECT_EQ(trustAsked, asked) << "no poll for keys that cannot come";
+        EXPECT_FALSE(v.trustedRow());
+        EXPECT_TRUE(v.unavailableRow());
+        keys = false;
+    }
+}
+
 // A widget drawn alone at ratio 2 on a transparent ground.
 QImage picture(QWidget* widget) {
     QImage image(widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
@@ -513,6 +582,44 @@ int greenPixels(const QImage& image, const QRect& area) {
             count += c.green() > 150 && c.green() - c.red() > 80 && c.green() - c.blue() > 60;
         }
     return count;
+}
+
+// Where the program cannot take global keys at all (no X11), no hot key can open the panel and
+// none can be recorded: page 2 shows what the footer's hot-key row shows then, a dash, in caps
+// that cannot be pressed and offer no change, whatever shortcut is stored or being recorded.
+TEST_F(Flow, WithoutKeysToTakeTheHotKeyPageShowsTheDashAndNoRecordButton) {
+    motion.setReduced(true); // the caps stand still, unpressed
+    focus.setOnboardingPage(2);
+    const auto caps = [&](bool keysFree, const QString& label, bool recording) {
+        available = keysFree;
+        OnboardingView& v = make();
+        v.setShortcut(label, recording);
+        time.advance(1s);
+        return picture(v.stage()->hotKeyButton());
+    };
+    const QImage dash = caps(true, u"–"_s, false);
+    ASSERT_NE(caps(true, u"⌃⌥S"_s, false), dash);
+    ASSERT_TRUE(view->stage()->hotKeyButton()->isEnabled()) << "where keys work, the caps record";
+
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "while recording" : "not recording");
+        EXPECT_EQ(caps(false, u"⌃⌥S"_s, recording), dash) << "the dash is drawn, in one cap";
+        OnboardingView& v = *view;
+        QStringList pressable;
+        for (QAbstractButton* button : v.findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(&v) && button->isEnabled())
+                pressable << button->accessibleName();
+        EXPECT_EQ(pressable, (QStringList{L(u"Zurück"_s), L(u"Weiter"_s)}));
+        const QStringList names = test::accessibleNames(&v);
+        EXPECT_TRUE(names.contains(u"–"_s)) << names.join(u" | "_s).toStdString();
+        EXPECT_FALSE(names.contains(L(u"Taste drücken …"_s)));
+
+        HotKeyButton* button = v.stage()->hotKeyButton();
+        EXPECT_FALSE(button->hover()->options().tooltip) << "no \"Klicken zum Ändern\"";
+        QSignalSpy record(&v, &OnboardingView::recordRequested);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        EXPECT_EQ(record.count(), 0);
+    }
 }
 
 // When the keys come free on page 3, the button blurs away while the green row blurs in where

@@ -10,13 +10,13 @@
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/KeyboardFocus.h"
+#include "ui/kit/MiniSwitch.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/PanelPresence.h"
 #include "ui/kit/SectionReveal.h"
 #include "ui/rooms/FooterCloseButton.h"
 #include "ui/rooms/FooterRowFrame.h"
 #include "ui/rooms/KeyboardFooter.h"
-#include "ui/rooms/MiniSwitch.h"
 #include "ui/rooms/SearchingTile.h"
 
 #include <QAbstractButton>
@@ -198,7 +198,7 @@ TEST_F(FooterMotion, TheChevronTurnsAsTheHintsOpen) {
 TEST_F(FooterMotion, ThePreviewFadesInSlowerThanItLeaves) {
     focus.setShortcutsOpen(true);
     time.advance(Motion::column);
-    QWidget* row = footer->rowFrame(FooterRow::volumeKeys);
+    QWidget* row = footer->volumeKeysBlock();
     enter(row);
     time.advance(350ms);
     ASSERT_TRUE(footer->volumePreview());

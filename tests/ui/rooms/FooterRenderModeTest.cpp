@@ -4,13 +4,13 @@
 #include "core/RenderMode.h"
 #include "support/FakeFooterSettings.h"
 #include "support/ManualTime.h"
+#include "ui/kit/DrawnSwitch.h"
 #include "ui/kit/HUDPreview.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyboardFocus.h"
-#include "ui/rooms/DrawnSwitch.h"
+#include "ui/kit/MiniSwitch.h"
 #include "ui/rooms/FooterRowFrame.h"
 #include "ui/rooms/KeyboardFooter.h"
-#include "ui/rooms/MiniSwitch.h"
 
 #include <QDir>
 #include <QEnterEvent>
@@ -73,7 +73,7 @@ TEST_F(RenderModeFooter, ShowsNoNoticeNoPreviewAndDrawnSwitches) {
     EXPECT_NE(footer.findChild<DrawnSwitch*>(u"volumeKeys"_s), nullptr);
     EXPECT_NE(footer.findChild<DrawnSwitch*>(u"login"_s), nullptr);
 
-    QWidget* row = footer.rowFrame(FooterRow::volumeKeys);
+    QWidget* row = footer.volumeKeysBlock();
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
     QCoreApplication::sendEvent(row, &enter);
     time.advance(700ms);

@@ -11,6 +11,7 @@
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/KeyboardFocus.h"
+#include "ui/kit/MiniSwitch.h"
 #include "ui/kit/PanelPresence.h"
 #include "ui/kit/SectionReveal.h"
 #include "ui/kit/Spinner.h"
@@ -20,7 +21,6 @@
 #include "ui/rooms/ErrorBanner.h"
 #include "ui/rooms/FooterRowFrame.h"
 #include "ui/rooms/KeyboardFooter.h"
-#include "ui/rooms/MiniSwitch.h"
 #include "ui/rooms/RoomSoundView.h"
 #include "ui/rooms/SearchingTile.h"
 
@@ -37,6 +37,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -217,7 +218,7 @@ TEST_F(Footer, OpensAtOnceForAFocusChangeMarkedAsNotAnimated) {
 
 TEST_F(Footer, TheHotKeyCapsTooltipIsTheKitsBubbleAboveIt) {
     KeyboardFooter footer(env);
-    auto* cap = footer.findChild<KeyCap*>(u"hotKeyCap"_s);
+    auto* cap = footer.findChild<QAbstractButton*>(u"hotKeyCap"_s);
     ASSERT_TRUE(cap);
     EXPECT_TRUE(cap->toolTip().isEmpty()); // not the desktop's tooltip
     auto* hover = cap->findChild<Hoverable*>();
@@ -387,22 +388,85 @@ TEST_F(Footer, TheNoticesButtonAsksForTheKeysAtOnce) {
     EXPECT_TRUE(settings.calls.contains(u"askForKeys"_s));
 }
 
+// Greyed as drawn: the "on" track keeps its accent only faintly, and the switch takes no click.
 TEST_F(Footer, WithoutGlobalKeysTheVolumeKeysSwitchIsGreyed) {
     settings.available = false;
     KeyboardFooter footer(env);
+    footer.setPalette(Ink::palette(Scheme::Dark));
     auto* toggle = footer.findChild<MiniSwitch*>(u"volumeKeys"_s);
     ASSERT_TRUE(toggle);
+    ASSERT_TRUE(toggle->isChecked());
+    const QColor ground = Ink::palette(Scheme::Dark).color(QPalette::Window);
+    const auto blueness = [&] {
+        QImage image(toggle->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(ground);
+        toggle->render(&image);
+        const QColor c = image.pixelColor(8, 14); // on the track, clear of the knob
+        return (c.blue() - c.red()) - (ground.blue() - ground.red());
+    };
     EXPECT_FALSE(toggle->isEnabled());
+    const int greyed = blueness();
     settings.available = true;
     emit settings.changed();
     EXPECT_TRUE(toggle->isEnabled());
+    const int shown = blueness();
+    EXPECT_GT(shown, 150);
+    EXPECT_GT(greyed, 20);
+    EXPECT_LT(greyed, shown / 2);
+}
+
+// Without global keys no shortcut can be recorded: the hot key row shows its dash in a cap that
+// a click neither presses nor sets recording, with no tooltip offering a change, also where a
+// recording was asked for before.
+TEST_F(Footer, WithoutGlobalKeysTheHotKeyCapShowsTheDashAndRecordsNothing) {
+    test::ManualTime time;
+    settings.label = u"–"_s;
+    focus.setShortcutsOpen(true);
+    const auto make = [&] {
+        auto footer = std::make_unique<KeyboardFooter>(env);
+        footer->setPalette(Ink::palette(Scheme::Dark));
+        footer->resize(344, 400);
+        footer->show();
+        time.advance(1s);
+        return footer;
+    };
+    const auto picture = [&](QWidget* cap) {
+        time.advance(1s);
+        QImage image(cap->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Ink::palette(Scheme::Dark).color(QPalette::Window));
+        cap->render(&image);
+        return image;
+    };
+    const auto working = make();
+    const QImage dash = picture(working->findChild<QAbstractButton*>(u"hotKeyCap"_s));
+    working->hide();
+
+    settings.available = false;
+    const auto footer = make();
+    auto* cap = footer->findChild<QAbstractButton*>(u"hotKeyCap"_s);
+    ASSERT_TRUE(cap);
+    FooterRowFrame* row = footer->rowFrame(FooterRow::hotKey);
+    EXPECT_FALSE(cap->findChild<Hoverable*>()->options().tooltip) << "no \"Klicken zum Ändern\"";
+    QTest::mouseClick(cap, Qt::LeftButton, {}, cap->rect().center());
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(10, row->height() / 2));
+    EXPECT_EQ(settings.calls, QStringList());
+    EXPECT_EQ(cap->text(), u"–"_s);
+    EXPECT_EQ(picture(cap), dash) << "the dash is drawn, unlit";
+
+    // Whatever started a recording, the cap still shows the dash and offers nothing.
+    settings.setRecording(true);
+    EXPECT_EQ(cap->text(), u"–"_s);
+    EXPECT_FALSE(cap->findChild<Hoverable*>()->options().tooltip) << "no \"Esc bricht ab\"";
+    EXPECT_EQ(picture(cap), dash);
 }
 
 TEST_F(Footer, TheVolumePreviewWaitsForTheHoverDelay) {
     test::ManualTime time;
     KeyboardFooter footer(env);
     focus.setShortcutsOpen(true);
-    QWidget* row = footer.rowFrame(FooterRow::volumeKeys);
+    QWidget* row = footer.volumeKeysBlock();
     QEvent enter(QEvent::Enter);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(row, &enter);

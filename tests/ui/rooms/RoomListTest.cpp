@@ -8,6 +8,7 @@
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyboardFocus.h"
 #include "ui/kit/ManualAnimationDriver.h"
+#include "ui/kit/MiniSwitch.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/PanelPresence.h"
 #include "ui/kit/PopoverWindow.h"
@@ -16,7 +17,6 @@
 #include "ui/rooms/EQSlider.h"
 #include "ui/rooms/KeyboardFooter.h"
 #include "ui/rooms/MembershipButton.h"
-#include "ui/rooms/MiniSwitch.h"
 #include "ui/rooms/RoomRow.h"
 #include "ui/rooms/RoomSoundView.h"
 

@@ -1,8 +1,8 @@
-#include "ui/rooms/MiniSwitch.h"
+#include "ui/kit/MiniSwitch.h"
 
+#include "ui/kit/DrawnSwitch.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/Motion.h"
-#include "ui/rooms/DrawnSwitch.h"
 
 #include <QPainter>
 
@@ -33,5 +33,8 @@ void MiniSwitch::nextCheckState() {
 void MiniSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A switch that cannot be changed here still shows its value, greyed.
+    if (!isEnabled())
+        painter.setOpacity(disabledOpacity);
     DrawnSwitch::paintAmount(painter, QRectF(0, 0, 26, 15), Ink::scheme(this), amount_);
 }

@@ -1,4 +1,4 @@
-#include "ui/rooms/DrawnSwitch.h"
+#include "ui/kit/DrawnSwitch.h"
 
 #include <QPainter>
 
