@@ -814,6 +814,10 @@ TEST_F(LongRoomList, OnASmallScreenTheFooterScrollsInsteadOfBeingSqueezed) {
             EXPECT_EQ(cap->width(), cap->sizeHint().width());
             caps.append(cap);
         }
+    auto* hotKey = footer->findChild<QAbstractButton*>(u"hotKeyCap"_s);
+    ASSERT_TRUE(hotKey && hotKey->isVisibleTo(footer));
+    EXPECT_EQ(hotKey->size(), hotKey->sizeHint());
+    caps.append(hotKey);
     ASSERT_GE(caps.size(), 10); // nine hints and the hot key
     auto* hints = footer->findChild<QWidget*>(u"hints"_s);
     ASSERT_TRUE(hints);
