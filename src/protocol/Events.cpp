@@ -105,6 +105,12 @@ QString summary(const Fields& fields) {
     return parts.join(QLatin1Char(' '));
 }
 
+// The speaker answered that it holds no subscription of the SID sent.
+bool unknownSid(const std::exception& error) {
+    const auto* sonos = dynamic_cast<const SonosError*>(&error);
+    return sonos && sonos->httpStatus == 412;
+}
+
 // A speaker that answers 403 serves nothing: the subscriptions it held may be gone.
 bool forbids(const std::exception& error) {
     const auto* sonos = dynamic_cast<const SonosError*>(&error);
@@ -241,28 +247,37 @@ QCoro::Task<> Events::cancel(Target target, QString sid) {
     }
 }
 
-void Events::cancelLater(const Target& target, const QString& sid, const char* what) {
+void Events::cancelLater(const Target& target, const QString& sid, const char* what, bool heldHere) {
     ++cancelling_;
-    Tasks::detach(runCancel(target, sid), what);
+    ++cancellingSids_[sid];
+    Tasks::detach(runCancel(target, sid, heldHere), what);
 }
 
-QCoro::Task<> Events::runCancel(Target target, QString sid) {
+QCoro::Task<> Events::runCancel(Target target, QString sid, bool heldHere) {
     QPointer<Events> self(this);
-    bool confirmed = false;
+    bool ended = false;
     try {
         const QList<QPair<QByteArray, QByteArray>> headers{{QByteArray("SID"), sid.toUtf8()}};
         co_await send(QByteArray("UNSUBSCRIBE"), target, headers);
-        confirmed = true;
-    } catch (const std::exception&) {
-        // A cancellation that fails or gets no answer changes nothing here.
+        ended = true;
+    } catch (const std::exception& error) {
+        // Where the speaker holds our subscription now, a SID it does not know is one it no
+        // longer holds anywhere. Any other failure, or no answer, changes nothing here.
+        ended = heldHere && unknownSid(error);
     }
     if (!self)
         co_return;
     --cancelling_;
-    // The speaker ended the subscription where it was given up: it holds it nowhere else.
-    if (confirmed)
-        leftBehind_.removeIf(
-            [&](const LeftBehind& entry) { return entry.target == target && entry.sid == sid; });
+    if (--cancellingSids_[sid] <= 0)
+        cancellingSids_.remove(sid);
+    // The speaker ended the subscription: it holds it nowhere else.
+    if (ended)
+        leftBehind_.removeIf([&](const LeftBehind& entry) {
+            return entry.sid == sid && entry.target.uuid == target.uuid &&
+                   entry.target.service == target.service;
+        });
+    else if (!heldHere)
+        cancelGivenUpWhereHeld(target);
 }
 
 // ---- Life ----
@@ -520,6 +535,7 @@ void Events::subscribed(const Target& target, const Grant& grant, const QString&
     active_.insert(target,
                    {grant.sid, Clock::monotonic() + std::chrono::milliseconds(qint64(grant.seconds * 1000)),
                     callbackIP});
+    cancelGivenUpHere(target, grant.sid);
     const QByteArray service = rawValue(target.service).toUtf8();
     const QByteArray host = target.host.toUtf8();
     // The terminal heard of the failure, so it hears of the end of it too.
@@ -555,6 +571,7 @@ QCoro::Task<> Events::runRenew(Target target, Subscription subscription) {
     QPointer<Events> self(this);
     std::optional<Grant> grant;
     bool forbidden = false;
+    bool unknown = false;
     try {
         const QList<QPair<QByteArray, QByteArray>> headers{
             {QByteArray("SID"), subscription.sid.toUtf8()},
@@ -562,6 +579,7 @@ QCoro::Task<> Events::runRenew(Target target, Subscription subscription) {
         grant = co_await send(QByteArray("SUBSCRIBE"), target, headers);
     } catch (const std::exception& error) {
         forbidden = forbids(error);
+        unknown = unknownSid(error);
     }
     if (!self)
         co_return;
@@ -580,7 +598,7 @@ QCoro::Task<> Events::runRenew(Target target, Subscription subscription) {
         active_.erase(held);
         seen_.remove(subscription.sid);
         emit subscriptionsChanged();
-        cancelMoved(target, subscription);
+        cancelMoved(target, subscription, unknown);
     }
     subscribe(target);
     if (forbidden)
@@ -599,7 +617,7 @@ void Events::unsubscribe(const Target& target) {
     cancelMoved(target, subscription);
 }
 
-void Events::cancelMoved(const Target& target, const Subscription& subscription) {
+void Events::cancelMoved(const Target& target, const Subscription& subscription, bool unknownThere) {
     // A speaker that moved keeps its subscriptions at its new address: cancelled only at the
     // old one, they would go on beside the new ones. Where the household does not know of a
     // new address yet, the subscription is kept in mind until it would have expired.
@@ -608,7 +626,7 @@ void Events::cancelMoved(const Target& target, const Subscription& subscription)
     if (cancelAtNewAddress(target, subscription.sid) || subscription.sid.isEmpty())
         return;
     leftBehind_.removeIf([&](const LeftBehind& entry) { return entry.target == target; });
-    leftBehind_.append({target, subscription.sid, subscription.expires});
+    leftBehind_.append({target, subscription.sid, subscription.expires, unknownThere});
 }
 
 bool Events::leftBehindWith(const Target& target, const QString& sid) const {
@@ -617,6 +635,29 @@ bool Events::leftBehindWith(const Target& target, const QString& sid) const {
         return entry.sid == sid && entry.target.uuid == target.uuid &&
                entry.target.service == target.service && entry.expires > now;
     });
+}
+
+void Events::cancelGivenUpHere(const Target& target, const QString& sid) {
+    // A speaker the household lost touch with may have kept what was given up meanwhile (the
+    // cancellations never reached it): subscribed anew where it is, it would send every event
+    // twice until the old subscription expired. Where no answer comes, the old one stays in
+    // mind, so that a later move is still followed.
+    // One whose cancellation is under way waits for its answer; one the speaker said it did not
+    // know where it is subscribed now needs none.
+    const Clock::Instant now = Clock::monotonic();
+    for (const LeftBehind& entry : std::as_const(leftBehind_))
+        if (entry.target.uuid == target.uuid && entry.target.service == target.service && entry.sid != sid &&
+            entry.expires > now && !cancellingSids_.contains(entry.sid) &&
+            !(entry.unknownThere && entry.target.host == target.host))
+            cancelLater(target, entry.sid, "cancel a subscription given up", true);
+}
+
+void Events::cancelGivenUpWhereHeld(const Target& target) {
+    // A cancellation that got no answer while the target was subscribed anew is sent again
+    // where the speaker holds the new subscription.
+    for (auto it = active_.cbegin(); it != active_.cend(); ++it)
+        if (it.key().uuid == target.uuid && it.key().service == target.service)
+            cancelGivenUpHere(it.key(), it->sid);
 }
 
 bool Events::cancelAtNewAddress(const Target& target, const QString& sid) {

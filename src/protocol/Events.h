@@ -49,6 +49,8 @@ struct GroupAddresses {
 // subscriptions it holds: its events are taken from the new address when they carry a SID of
 // ours, and when the wanted targets move with it, the old subscriptions are cancelled at both
 // addresses, also those given up at the old address before the household learnt of the move.
+// One given up while its speaker may have kept it is cancelled where the target is subscribed
+// anew, so that the speaker does not send every event twice.
 // A target that keeps failing is logged as a warning once, and again once it is subscribed;
 // every try goes to the log file. A speaker that answers a SUBSCRIBE with 403 serves nothing:
 // none of its subscriptions counts any more, and each is tried again like a failed one.
@@ -171,17 +173,24 @@ private:
     QCoro::Task<> runSubscribe(Target target, QString callbackIP, quint16 port);
     QCoro::Task<> runRenew(Target target, Subscription subscription);
     static QCoro::Task<> cancel(Target target, QString sid);
-    // A cancellation nobody waits for, counted in `cancelling()` until it ends.
-    void cancelLater(const Target& target, const QString& sid, const char* what);
-    QCoro::Task<> runCancel(Target target, QString sid);
+    // A cancellation nobody waits for, counted in `cancelling()` until it ends. A subscription
+    // given up that the speaker ends is forgotten; with `heldHere` (sent where the target is
+    // subscribed now), also one the speaker answers it does not know (412).
+    void cancelLater(const Target& target, const QString& sid, const char* what, bool heldHere = false);
+    QCoro::Task<> runCancel(Target target, QString sid, bool heldHere);
     void subscribed(const Target& target, const Grant& grant, const QString& callbackIP, quint16 port);
     void subscribeFailed(const Target& target, const QString& failure);
     // Cancels a subscription given up at `target` also where its speaker now is, or keeps it
     // in `leftBehind_` while the household knows of no other address.
-    void cancelMoved(const Target& target, const Subscription& subscription);
+    void cancelMoved(const Target& target, const Subscription& subscription, bool unknownThere = false);
     // Cancels `sid` at every other address where the household wants the target's speaker and
     // service; false when there is none.
     bool cancelAtNewAddress(const Target& target, const QString& sid);
+    // Cancels, where `target` was just subscribed as `sid`, what was given up of the target's
+    // speaker and service and is still kept in mind.
+    void cancelGivenUpHere(const Target& target, const QString& sid);
+    // The same for the subscription the target's speaker and service holds now, if any.
+    void cancelGivenUpWhereHeld(const Target& target);
     // Cancels what was left behind at a speaker's new address once it is wanted there, and
     // forgets what has expired meanwhile.
     void cancelLeftBehind();
@@ -211,8 +220,11 @@ private:
         Target target;
         QString sid;
         Clock::Instant expires;
+        bool unknownThere = false; // the speaker where it was given up answered it did not know it
     };
     QList<LeftBehind> leftBehind_;
+    // The SIDs whose cancellations are under way, each with their number.
+    QHash<QString, int> cancellingSids_;
     Clock::Id maintenance_ = 0;
     AddressLookup lookup_;
     // Topology reads under way: path piece -> (speaker host, the document once it came).

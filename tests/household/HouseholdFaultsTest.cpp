@@ -289,7 +289,8 @@ TEST_F(HouseholdFaults, ASpeakerAtANewAddressEndsWithOneSubscriptionPerService) 
 // after it subscribes every speaker again, and their events come as before. Speakers that give
 // no answer at all for a while are no different. So are the speakers whose address the
 // household never learnt, as on a network that lets little multicast through: only they can
-// tell whether they still serve.
+// tell whether they still serve. Speakers that kept their subscriptions while this machine was
+// off the network end the old ones once the new ones are made, and send each event once.
 TEST_F(HouseholdFaults, AHouseholdThatServedNothingForAWhileSendsItsEventsAgain) {
     const struct {
         const char* name;
@@ -304,6 +305,12 @@ TEST_F(HouseholdFaults, AHouseholdThatServedNothingForAWhileSendsItsEventsAgain)
                  simulator->setOffline(host(n), on);
              if (on)
                  simulator->gena().forgetAll();
+         },
+         HouseholdTexts::unreachable()},
+        {"unreachable, subscriptions kept",
+         [this](bool on) {
+             for (int n = 1; n <= 3; ++n)
+                 simulator->setOffline(host(n), on);
          },
          HouseholdTexts::unreachable()},
     };
@@ -323,8 +330,15 @@ TEST_F(HouseholdFaults, AHouseholdThatServedNothingForAWhileSendsItsEventsAgain)
             c.outage(false);
             test::run(household->refresh());
             EXPECT_TRUE(test::waitUntil([&] {
-                return simulator->gena().subscriptions().size() == 8 && household->events().healthy();
+                return household->events().healthy() && household->events().inFlight().isEmpty() &&
+                       household->events().cancelling() == 0;
             }));
+            // One subscription of each speaker and service, no more.
+            QSet<QPair<QString, QString>> kinds;
+            for (const sim::GenaSubscription& s : simulator->gena().subscriptions())
+                kinds.insert({s.uuid, rawValue(s.service)});
+            EXPECT_EQ(kinds.size(), 8);
+            EXPECT_EQ(simulator->gena().subscriptions().size(), 8);
             simulator->gena().setVolume(host(3), 33);
             EXPECT_TRUE(
                 test::waitUntil([&] { return test::roomWithID(*household, uuid(3))->volume == 33; }, 3s));
@@ -449,31 +463,40 @@ TEST_F(HouseholdFaults, EventsFromANewAddressAskAgainUntilTheHouseholdFollows) {
 
 // A speaker that forbids an operation (403) holds its subscriptions given up: each drop keeps
 // the one it gave up of each of its subscriptions in mind for a move, the newest one, until the
-// speaker confirms its cancellation. Followed to a new address after many drops, it gets only
-// the cancellations it may still need.
+// speaker confirms its cancellation, there or once it is subscribed again. Followed to a new
+// address after many drops, it gets only the cancellations it may still need.
 TEST_F(HouseholdFaults, AMovedSpeakerGetsTheCancellationsItNeedsAfterManyDrops) {
     const QString eventPaths[] = {u"/MediaRenderer/AVTransport/Event"_s,
                                   u"/MediaRenderer/GroupRenderingControl/Event"_s,
                                   u"/MediaRenderer/RenderingControl/Event"_s, u"/ZoneGroupTopology/Event"_s};
     const struct {
         const char* name;
-        bool cancellationsLost;
+        int cancellationsLost; // of each subscription given up: at the drop, then after the new one
         qsizetype cancelledAtTheNewAddress; // the held ones, and the newest given up of each
         qsizetype heldInTheEnd;             // the speaker keeps what it was never told to end
-    } cases[] = {{"cancellations confirmed where it was", false, 4, 4}, {"cancellations lost", true, 8, 40}};
+    } cases[] = {{"cancellations confirmed where it was", 0, 4, 4},
+                 {"the first cancellation lost, the one after the new subscription confirmed", 1, 4, 4},
+                 {"cancellations lost", 2, 8, 40}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         start(simulated::household({u"Bad"_s, u"Flur"_s}, {{1, 2}}), {}, true);
         sim::SimGena& gena = simulator->gena();
         simulator->setFault(host(1), u"Play"_s, sim::Fault::httpStatus(403));
         for (int press = 0; press < 10; ++press) {
-            for (const QString& path : eventPaths)
-                if (c.cancellationsLost)
+            // Each path gets the cancellation at the drop, the new subscription, then the
+            // cancellation of the one given up.
+            for (const QString& path : eventPaths) {
+                if (c.cancellationsLost > 0)
                     simulator->setFault(host(1), path, sim::Fault::httpStatus(500).once());
+                if (c.cancellationsLost > 1) {
+                    simulator->addFault(host(1), path, sim::Fault{}.once());
+                    simulator->addFault(host(1), path, sim::Fault::httpStatus(500).once());
+                }
+            }
             test::run(household->togglePlay(groupOf(uuid(1))));
             ASSERT_FALSE(household->events().healthy());
-            // Subscribed again after 1 s; a lost cancellation leaves the speaker holding the old ones.
-            const qsizetype holds = c.cancellationsLost ? 4 * (press + 2) : 4;
+            // Subscribed again after 1 s; lost cancellations leave the speaker holding the old ones.
+            const qsizetype holds = c.cancellationsLost > 1 ? 4 * (press + 2) : 4;
             ASSERT_TRUE(waitAsTimePasses([&] { return settledAt(host(1), holds); }));
         }
         QSet<QByteArray> held;
