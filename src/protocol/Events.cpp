@@ -105,6 +105,11 @@ QString summary(const Fields& fields) {
     return parts.join(QLatin1Char(' '));
 }
 
+// The same service of the same speaker, wherever each was reached.
+bool sameService(const Events::Target& a, const Events::Target& b) {
+    return a.uuid == b.uuid && a.service == b.service;
+}
+
 // The speaker answered that it holds no subscription of the SID sent.
 bool unknownSid(const std::exception& error) {
     const auto* sonos = dynamic_cast<const SonosError*>(&error);
@@ -238,12 +243,15 @@ QCoro::Task<Events::Grant> Events::send(QByteArray method, Target target,
     co_return grant;
 }
 
-QCoro::Task<> Events::cancel(Target target, QString sid) {
+QCoro::Task<std::optional<int>> Events::cancel(Target target, QString sid) {
     try {
         const QList<QPair<QByteArray, QByteArray>> headers{{QByteArray("SID"), sid.toUtf8()}};
         co_await send(QByteArray("UNSUBSCRIBE"), target, headers);
+        co_return 200;
+    } catch (const SonosError& error) {
+        co_return error.httpStatus;
     } catch (const std::exception&) {
-        // A cancellation that fails or gets no answer changes nothing here.
+        co_return std::nullopt;
     }
 }
 
@@ -255,16 +263,10 @@ void Events::cancelLater(const Target& target, const QString& sid, const char* w
 
 QCoro::Task<> Events::runCancel(Target target, QString sid, bool heldHere) {
     QPointer<Events> self(this);
-    bool ended = false;
-    try {
-        const QList<QPair<QByteArray, QByteArray>> headers{{QByteArray("SID"), sid.toUtf8()}};
-        co_await send(QByteArray("UNSUBSCRIBE"), target, headers);
-        ended = true;
-    } catch (const std::exception& error) {
-        // Where the speaker holds our subscription now, a SID it does not know is one it no
-        // longer holds anywhere. Any other failure, or no answer, changes nothing here.
-        ended = heldHere && unknownSid(error);
-    }
+    const std::optional<int> status = co_await cancel(target, sid);
+    // Where the speaker holds our subscription now, a SID it does not know (412) is one it no
+    // longer holds anywhere. Any other failure, or no answer, changes nothing here.
+    const bool ended = status == 200 || (heldHere && status == 412);
     if (!self)
         co_return;
     --cancelling_;
@@ -272,10 +274,8 @@ QCoro::Task<> Events::runCancel(Target target, QString sid, bool heldHere) {
         cancellingSids_.remove(sid);
     // The speaker ended the subscription: it holds it nowhere else.
     if (ended)
-        leftBehind_.removeIf([&](const LeftBehind& entry) {
-            return entry.sid == sid && entry.target.uuid == target.uuid &&
-                   entry.target.service == target.service;
-        });
+        leftBehind_.removeIf(
+            [&](const LeftBehind& entry) { return entry.sid == sid && sameService(entry.target, target); });
     else if (!heldHere)
         cancelGivenUpWhereHeld(target);
 }
@@ -632,8 +632,7 @@ void Events::cancelMoved(const Target& target, const Subscription& subscription,
 bool Events::leftBehindWith(const Target& target, const QString& sid) const {
     const Clock::Instant now = Clock::monotonic();
     return std::any_of(leftBehind_.cbegin(), leftBehind_.cend(), [&](const LeftBehind& entry) {
-        return entry.sid == sid && entry.target.uuid == target.uuid &&
-               entry.target.service == target.service && entry.expires > now;
+        return entry.sid == sid && sameService(entry.target, target) && entry.expires > now;
     });
 }
 
@@ -646,9 +645,8 @@ void Events::cancelGivenUpHere(const Target& target, const QString& sid) {
     // know where it is subscribed now needs none.
     const Clock::Instant now = Clock::monotonic();
     for (const LeftBehind& entry : std::as_const(leftBehind_))
-        if (entry.target.uuid == target.uuid && entry.target.service == target.service && entry.sid != sid &&
-            entry.expires > now && !cancellingSids_.contains(entry.sid) &&
-            !(entry.unknownThere && entry.target.host == target.host))
+        if (sameService(entry.target, target) && entry.sid != sid && entry.expires > now &&
+            !cancellingSids_.contains(entry.sid) && !(entry.unknownThere && entry.target.host == target.host))
             cancelLater(target, entry.sid, "cancel a subscription given up", true);
 }
 
@@ -656,14 +654,14 @@ void Events::cancelGivenUpWhereHeld(const Target& target) {
     // A cancellation that got no answer while the target was subscribed anew is sent again
     // where the speaker holds the new subscription.
     for (auto it = active_.cbegin(); it != active_.cend(); ++it)
-        if (it.key().uuid == target.uuid && it.key().service == target.service)
+        if (sameService(it.key(), target))
             cancelGivenUpHere(it.key(), it->sid);
 }
 
 bool Events::cancelAtNewAddress(const Target& target, const QString& sid) {
     bool sent = false;
     for (const Target& wanted : std::as_const(desired_))
-        if (wanted.uuid == target.uuid && wanted.service == target.service && wanted.host != target.host) {
+        if (sameService(wanted, target) && wanted.host != target.host) {
             Target moved = target;
             moved.host = wanted.host;
             cancelLater(moved, sid, "cancel a subscription at a new address");

@@ -172,7 +172,8 @@ private:
     std::optional<QString> lookup(const QString& host) const;
     QCoro::Task<> runSubscribe(Target target, QString callbackIP, quint16 port);
     QCoro::Task<> runRenew(Target target, Subscription subscription);
-    static QCoro::Task<> cancel(Target target, QString sid);
+    // Sends the cancellation; the HTTP status of the answer, none where no answer came.
+    static QCoro::Task<std::optional<int>> cancel(Target target, QString sid);
     // A cancellation nobody waits for, counted in `cancelling()` until it ends. A subscription
     // given up that the speaker ends is forgotten; with `heldHere` (sent where the target is
     // subscribed now), also one the speaker answers it does not know (412).
