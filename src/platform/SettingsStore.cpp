@@ -115,18 +115,69 @@ std::optional<QString> replaceWhole(const QString& path, const QByteArray& bytes
     return std::nullopt;
 }
 
-// Writes `bytes` as the file that `path` names. A symbolic link there (one in a folder of
-// dotfiles, say) stays a link: the file at its end is replaced, through a temporary file
-// beside that file.
-std::optional<QString> writeThrough(const QString& path, const QByteArray& bytes) {
-    const std::optional<QString> target = linkTarget(path);
-    if (!target)
-        return systemError("follow the symbolic link");
-    if (!QDir().mkpath(folderOf(*target)))
-        return QStringLiteral("cannot create the folder");
-    return replaceWhole(*target, bytes);
+bool isFolder(const QByteArray& path) {
+    struct stat info {};
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// What `link` holds, as written in it.
+QString linkText(const QByteArray& link) {
+    QByteArray text(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.constData(), text.data(), size_t(text.size()));
+    return QFile::decodeName(text.left(std::max<ssize_t>(length, 0)));
+}
+
+// Why `folder` cannot be reached when a symbolic link on its way leads to no folder (it points
+// at nothing, at a file, or goes round in a circle): the nearest such link, from the folder up.
+// Nothing when no link is in the way, so the folder is missing or blocked for another reason.
+std::optional<QString> linkInTheWay(const QString& folder) {
+    for (QString at = folder;; at = folderOf(at)) {
+        const QByteArray name = QFile::encodeName(at);
+        struct stat own {};
+        if (::lstat(name.constData(), &own) == 0) {
+            if (!S_ISLNK(own.st_mode))
+                return std::nullopt; // a real folder (or file): whatever is wrong lies below it
+            struct stat end {};
+            const bool ends = ::stat(name.constData(), &end) == 0;
+            const bool circle = !ends && errno == ELOOP;
+            if (ends && S_ISDIR(end.st_mode))
+                return std::nullopt;
+            const QString where =
+                at == folder
+                    ? QStringLiteral("its folder %1 is a symbolic link").arg(folder)
+                    : QStringLiteral("its folder %1 lies behind the symbolic link %2").arg(folder, at);
+            if (circle)
+                return QStringLiteral("%1 that goes round in a circle: %2")
+                    .arg(where, QString::fromLocal8Bit(std::strerror(ELOOP)));
+            return QStringLiteral("%1 to %2, where there is no folder").arg(where, linkText(name));
+        }
+        if (at == u'/' || at == u'.')
+            return std::nullopt;
+    }
 }
 } // namespace
+
+SettingsStore::Place SettingsStore::locate(const QString& path) {
+    const std::optional<QString> target = linkTarget(path);
+    if (!target)
+        return {Place::Unreached, {}, systemError("follow the symbolic link"), QStringLiteral("a file")};
+    struct stat info {};
+    if (::stat(QFile::encodeName(*target).constData(), &info) == 0)
+        return {Place::File, *target, {}, {}};
+    const int error = errno;
+    const QString folder = folderOf(*target);
+    if (error == ENOENT && isFolder(QFile::encodeName(folder)))
+        return {Place::Absent, *target, {}, {}};
+    if (std::optional<QString> why = linkInTheWay(folder))
+        return {Place::Unreached, {}, *why, QStringLiteral("a folder")};
+    if (error == ENOENT)
+        return {Place::NoFolder, *target, {}, {}};
+    return {Place::Unreached,
+            {},
+            QStringLiteral("its folder %1 cannot be reached: %2")
+                .arg(folder, QString::fromLocal8Bit(std::strerror(error))),
+            {}};
+}
 
 SettingsStore::SettingsStore(const QString& path) : path_(path) {
     // A plain timer rather than the program's clock: when a file is written is no part of what
@@ -153,26 +204,39 @@ QString SettingsStore::defaultPath() {
 
 void SettingsStore::load() {
     // Through a symbolic link, the file at its end is what is read, and what is kept aside
-    // beside itself (the link stays, and the next write makes a new file there); a link that
-    // points at nothing yet is a start without settings.
-    const std::optional<QString> target = linkTarget(path_);
-    if (!target) {
-        linksLeadNowhere(systemError("follow the symbolic link"));
+    // beside itself (the link stays, and the next write makes a new file there).
+    const Place place = locate(path_);
+    switch (place.kind) {
+    case Place::File:
+    case Place::Absent:
+        values_ = read(place.file);
+        return;
+    case Place::NoFolder:
+        // Nothing to read yet; but a folder made before the first write may bring a file.
+        unread_ = true;
+        return;
+    case Place::Unreached:
+        unread_ = true;
+        cannotSave(place);
         return;
     }
-    values_ = read(*target);
 }
 
-void SettingsStore::linksLeadNowhere(const QString& why) {
-    // Links that go round in a circle hold no settings, so none can be lost by writing; and they
-    // are the user's to mend. Every write fails for the same reason until they lead to a file:
-    // said here once for the run, and not again by those writes.
-    loggedFailures_.insert(why);
-    unread_ = true;
-    qCWarning(logSettings,
-              "Settings cannot be saved to %s (%s); running with defaults, leaving the link as it is, "
-              "and saving the changes once it leads to a file",
-              qUtf8Printable(path_), qUtf8Printable(why));
+void SettingsStore::cannotSave(const Place& place) {
+    // Links that lead nowhere (a drive not mounted yet, a folder of dotfiles not synced, links
+    // that go round in a circle) hide whatever settings lie behind them, so nothing is read and
+    // nothing written until they lead somewhere; they are the user's to mend. Every try fails
+    // for the same reason until then: said once for the run, and not again by those tries.
+    if (loggedFailures_.contains(place.why))
+        return;
+    loggedFailures_.insert(place.why);
+    const QString until =
+        place.leadsTo.isEmpty()
+            ? QStringLiteral("and saving the changes once the folder can be reached")
+            : QStringLiteral("leaving the link as it is, and saving the changes once it leads to %1")
+                  .arg(place.leadsTo);
+    qCWarning(logSettings, "Settings cannot be saved to %s (%s); running with defaults, %s",
+              qUtf8Printable(path_), qUtf8Printable(place.why), qUtf8Printable(until));
 }
 
 QJsonObject SettingsStore::read(const QString& target) {
@@ -206,15 +270,12 @@ QJsonObject SettingsStore::read(const QString& target) {
     return {};
 }
 
-void SettingsStore::readOnceLinksLead() {
-    // Links that led nowhere at start may have been mended since: a file at their end holds
-    // settings of its own, which this run never read. They are read now, and what this run
-    // changed goes on top of them, so that the first write replaces none of them.
-    const std::optional<QString> target = linkTarget(path_);
-    if (!target)
-        return;
+void SettingsStore::takeInStored(const Place& place) {
+    // The settings could not be read at start, and the file may hold settings of its own now:
+    // they are read before the first write, and what this run changed (removals included) goes
+    // on top of them, so that the write replaces none of them.
     unread_ = false;
-    QJsonObject stored = read(*target);
+    QJsonObject stored = read(place.file);
     for (const QString& key : std::as_const(changedUnread_)) {
         if (values_.contains(key))
             stored.insert(key, values_.value(key));
@@ -444,11 +505,17 @@ void SettingsStore::retryLater() {
 }
 
 bool SettingsStore::save() {
-    if (unread_)
-        readOnceLinksLead();
+    const Place place = locate(path_);
+    if (unread_) {
+        if (place.kind == Place::Unreached) {
+            cannotSave(place);
+            return false;
+        }
+        takeInStored(place);
+    }
     if (!writable_)
         return true; // never replace a file we could not read; nothing will become writable
-    const std::optional<QString> failure = writeThrough(path_, document(values_));
+    const std::optional<QString> failure = write(place, document(values_));
     if (!failure) {
         if (failedLastWrite_)
             qCInfo(logSettings).noquote() << "Settings written to" << path_ << "after an earlier failure";
@@ -459,7 +526,24 @@ bool SettingsStore::save() {
     if (!loggedFailures_.contains(*failure)) {
         loggedFailures_.insert(*failure);
         qCWarning(logSettings).noquote() << "Cannot write settings to" << path_ << "(" << *failure
-                                         << "); the previous file is kept and the changes stay pending";
+                                         << "); nothing there was changed, and the changes stay pending";
     }
     return false;
+}
+
+std::optional<QString> SettingsStore::write(const Place& place, const QByteArray& bytes) {
+    // A symbolic link (one in a folder of dotfiles, say) stays a link: the file at its end is
+    // replaced, through a temporary file beside that file.
+    switch (place.kind) {
+    case Place::Unreached:
+        return place.why;
+    case Place::NoFolder:
+        if (!QDir().mkpath(folderOf(place.file)))
+            return QStringLiteral("cannot create the folder %1").arg(folderOf(place.file));
+        break;
+    case Place::File:
+    case Place::Absent:
+        break;
+    }
+    return replaceWhole(place.file, bytes);
 }

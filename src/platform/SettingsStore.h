@@ -35,10 +35,17 @@
 //
 // A settings file that is a symbolic link stays one: "the settings file" here and below is the
 // file at the end of its links, replaced (or made, where a link points at nothing yet) with the
-// temporary file in that file's own folder. Links that go round in a circle lead to no file: the
-// store starts without settings, says once that it cannot save them and why, leaves the links as
-// they are, and keeps the changes pending as after any failed write. Once the links lead to a
-// file, that file is read before the first write, and the changes of the run go on top of it.
+// temporary file in that file's own folder. A folder that is missing is made by the first write,
+// unless a symbolic link on its way leads nowhere.
+//
+// Where the start cannot read the settings because links lead to no file or folder (they point
+// at a drive not mounted yet, a folder of dotfiles not synced, or go round in a circle), or the
+// folder cannot be reached, the store starts without settings, says once that it cannot save
+// them and why, leaves the links as they are, and keeps the changes pending as after any failed
+// write. Whenever the start read no file, short of a plain absent file in a folder that is there
+// (a missing folder included), the first write that reaches a file reads it first, and the
+// changes of the run (removals included) go on top of what it holds: a settings file this run
+// has not read is never replaced.
 //
 // Reading at start: a file that does not parse, or one larger than `maxFileSize`, is renamed
 // aside with a time stamp and never overwritten; the store then starts empty. Temporaries that
@@ -87,26 +94,42 @@ public:
     bool hasPendingChanges() const { return dirty_; }
 
 private:
+    // Where the settings file stands, once its symbolic links are followed.
+    struct Place {
+        enum Kind {
+            File,      // there, to be read
+            Absent,    // not there, in a folder that is
+            NoFolder,  // not there, nor its folder, which a write makes (no link in the way)
+            Unreached, // behind links that lead nowhere, or a folder that cannot be reached
+        } kind;
+        QString file; // the file at the end of the links, but where Unreached
+        QString why;  // Unreached: what is in the way
+        // Unreached: what the link in the way has to lead to ("a file", "a folder"); empty where
+        // no link is in the way.
+        QString leadsTo;
+    };
+    static Place locate(const QString& path);
     void load();
     // The values of `target`, the file at the end of the links; none when there is no such file
     // or it is kept aside or cannot be read (then nothing is ever written).
     QJsonObject read(const QString& target);
-    void linksLeadNowhere(const QString& why);
-    void readOnceLinksLead();
+    void cannotSave(const Place& place);
+    void takeInStored(const Place& place);
     // Both of the file at the end of the settings file's links.
     void removeStaleTemporaries(const QString& file) const;
     void keepAside(const QString& file, const QString& why, const QString& suffix);
     void put(const QString& key, const QJsonValue& value);
     void changed(const QString& key);
     bool save();
+    static std::optional<QString> write(const Place& place, const QByteArray& bytes);
     void retryLater();
     QByteArray document(const QJsonObject& values) const;
 
     QString path_;
     QJsonObject values_;
     bool writable_ = true;
-    // The links of the settings file led to no file at start, and none has been read since; the
-    // keys changed meanwhile.
+    // The start could not read the settings (anything but a plain absent file in a folder that
+    // is there), and nothing has been read since; the keys changed meanwhile.
     bool unread_ = false;
     QSet<QString> changedUnread_;
     QSet<QString> loggedFailures_;

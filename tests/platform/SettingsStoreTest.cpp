@@ -510,6 +510,120 @@ TEST_F(SettingsStoreTest, LinksThatGoRoundKeepTheChangesUntilTheyLeadToAFile) {
     }
 }
 
+// A settings folder that cannot be reached at start (a symbolic link to a drive not mounted yet
+// or a folder not synced yet, links that go round in a circle) hides the settings behind it.
+// The store says once why it cannot save them, makes no folder at the link's far end, and keeps
+// the changes pending; once the folder is reached, the file there keeps every key this run did
+// not change. A folder that is simply missing is made by the write, silently, and a file that
+// appeared there meanwhile is read first all the same.
+TEST_F(SettingsStoreTest, AFolderBehindLinksThatLeadNowhereKeepsItsSettingsOnceItIsThere) {
+    struct Case {
+        const char* name;
+        // Each link's place and what it holds, "@" for the test's folder.
+        QList<std::pair<QString, QString>> links;
+        QString settings; // the settings path the program uses
+        QString folder;   // where the user's settings folder turns up
+        // Makes the links lead to `folder` once it is there.
+        QList<std::pair<QString, QString>> mended;
+        QStringList warned; // what the one warning names; none expected when empty
+    };
+    const Case cases[] = {
+        {"a link to a folder not there yet",
+         {{QStringLiteral("config/tamber"), QStringLiteral("@/drive/tamber")}},
+         QStringLiteral("config/tamber/settings.json"),
+         QStringLiteral("drive/tamber"),
+         {},
+         {QStringLiteral("@/config/tamber is a symbolic link to @/drive/tamber, where there is no folder")}},
+        {"a folder above behind a relative link to nothing",
+         {{QStringLiteral("config"), QStringLiteral("sync/config")}},
+         QStringLiteral("config/tamber/settings.json"),
+         QStringLiteral("sync/config/tamber"),
+         {},
+         {QStringLiteral("@/config/tamber lies behind the symbolic link @/config to sync/config, where there "
+                         "is no folder")}},
+        {"links that go round, mended",
+         {{QStringLiteral("config/tamber"), QStringLiteral("@/config/other")},
+          {QStringLiteral("config/other"), QStringLiteral("tamber")}},
+         QStringLiteral("config/tamber/settings.json"),
+         QStringLiteral("dotfiles/tamber"),
+         {{QStringLiteral("config/other"), QStringLiteral("@/dotfiles/tamber")}},
+         {QStringLiteral("@/config/tamber is a symbolic link that goes round in a circle"),
+          QString::fromLocal8Bit(std::strerror(ELOOP))}},
+        {"no folder yet and no link",
+         {},
+         QStringLiteral("config/tamber/settings.json"),
+         QStringLiteral("config/tamber"),
+         {},
+         {}},
+    };
+    Clock::useManual();
+    const auto realClock = qScopeGuard([] { Clock::useReal(); });
+    SettingsWarnings warnings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsWarnings::lines().clear();
+        QTemporaryDir root;
+        const auto at = [&](const QString& text) { return QString(text).replace(u'@', root.path()); };
+        const auto makeLinks = [&](const QList<std::pair<QString, QString>>& links) {
+            for (const auto& [where, target] : links) {
+                QFile::remove(root.filePath(where));
+                ASSERT_EQ(::symlink(QFile::encodeName(at(target)).constData(),
+                                    QFile::encodeName(root.filePath(where)).constData()),
+                          0);
+            }
+        };
+        if (c.links.isEmpty() || c.links.first().first != QStringLiteral("config")) {
+            ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("config"))));
+        }
+        makeLinks(c.links);
+
+        auto store = std::make_unique<SettingsStore>(root.filePath(c.settings));
+        EXPECT_FALSE(store->contains(QStringLiteral("counter")));
+        store->setNumber(QStringLiteral("counter"), 4);
+        store->setNumber(QStringLiteral("gone"), 1);
+        store->remove(QStringLiteral("gone"));
+        if (!c.links.isEmpty()) {
+            store->flush();
+            for (const auto wait : {1s, 2s}) {
+                EXPECT_TRUE(store->hasPendingChanges());
+                Clock::advance(wait);
+            }
+            store->flush(); // as at exit
+            EXPECT_TRUE(store->hasPendingChanges());
+            EXPECT_FALSE(QFileInfo::exists(root.filePath(c.folder))) << "no folder made beyond a link";
+        }
+
+        // The user's folder turns up, with settings of its own.
+        ASSERT_TRUE(QDir().mkpath(root.filePath(c.folder)));
+        QFile file(root.filePath(c.folder + QStringLiteral("/settings.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"counter": 3, "keep": "yes", "gone": 7})");
+        file.close();
+        makeLinks(c.mended);
+        Clock::advance(SettingsStore::longestRetry);
+        store->flush();
+        EXPECT_FALSE(store->hasPendingChanges());
+        EXPECT_EQ(store->text(QStringLiteral("keep")), QStringLiteral("yes"));
+        store.reset();
+
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+        EXPECT_TRUE(saved == QJsonObject({{QStringLiteral("counter"), 4},
+                                          {QStringLiteral("keep"), QStringLiteral("yes")}}))
+            << QJsonDocument(saved).toJson(QJsonDocument::Compact).toStdString();
+        for (const auto& [where, target] : c.links + c.mended)
+            EXPECT_TRUE(QFileInfo(root.filePath(where)).isSymLink()) << where.toStdString();
+        const QStringList& lines = SettingsWarnings::lines();
+        ASSERT_EQ(lines.size(), c.warned.isEmpty() ? 0 : 1) << lines.join(u'\n').toStdString();
+        for (const QString& part : c.warned)
+            EXPECT_TRUE(lines.first().contains(at(part))) << lines.first().toStdString();
+        if (!c.warned.isEmpty()) {
+            EXPECT_TRUE(lines.first().contains(QStringLiteral("cannot be saved")))
+                << lines.first().toStdString();
+        }
+    }
+}
+
 } // namespace
 
 namespace {
