@@ -595,6 +595,23 @@ protected:
         });
     }
 
+    // Opens the footer with a click and its key hints, and waits until the window has followed.
+    // Null where the panel has no footer that scrolls.
+    KeyboardFooter* openFooterWithHints() {
+        auto* footer = root ? root->findChild<KeyboardFooter*>() : nullptr;
+        if (!footer || !root->footerScroll())
+            return nullptr;
+        QTest::mouseClick(footer, Qt::LeftButton);
+        pass(1s);
+        delegate->focus().setHintsOpen(true);
+        const bool open = test::waitUntil([&] {
+            pass(50ms);
+            return footer->hintsShown() && !footer->hintsReveal().running();
+        });
+        pass(1s); // a shrinking window follows late
+        return open ? footer : nullptr;
+    }
+
     // Whether `part` lies whole within what `scroll` shows, and that within the window.
     bool inSight(QWidget* part, LimitedScroll* scroll) const {
         QWidget* viewport = scroll->viewport();
@@ -788,16 +805,8 @@ TEST_F(LongRoomList, TheHighlightedRoomStaysInSightWhenTheListsViewGetsShorter) 
 TEST_F(LongRoomList, OnASmallScreenTheFooterScrollsInsteadOfBeingSqueezed) {
     const QRect screen(0, 0, 1024, 600);
     AppDelegate& d = open(screen);
-    auto* footer = root ? root->findChild<KeyboardFooter*>() : nullptr;
-    ASSERT_TRUE(footer && root->footerScroll());
-    QTest::mouseClick(footer, Qt::LeftButton);
-    pass(1s);
-    d.focus().setHintsOpen(true);
-    ASSERT_TRUE(test::waitUntil([&] {
-        pass(50ms);
-        return footer->hintsShown() && !footer->hintsReveal().running();
-    }));
-    pass(1s); // a shrinking window follows late
+    KeyboardFooter* footer = openFooterWithHints();
+    ASSERT_TRUE(footer);
 
     EXPECT_TRUE(screen.contains(d.panel()->geometry()));
     EXPECT_EQ(d.panel()->height(), root->reportedSize().height());
