@@ -18,6 +18,7 @@
 #include "support/HouseholdProbe.h"
 #include "support/TestNet.h"
 #include "ui/health/HealthWindow.h"
+#include "ui/kit/HUDPreview.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/LimitedScroll.h"
@@ -47,6 +48,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -595,6 +597,23 @@ protected:
         });
     }
 
+    // Opens the footer with a click and its key hints, and waits until the window has followed.
+    // Null where the panel has no footer that scrolls.
+    KeyboardFooter* openFooterWithHints() {
+        auto* footer = root ? root->findChild<KeyboardFooter*>() : nullptr;
+        if (!footer || !root->footerScroll())
+            return nullptr;
+        QTest::mouseClick(footer, Qt::LeftButton);
+        pass(1s);
+        delegate->focus().setHintsOpen(true);
+        const bool open = test::waitUntil([&] {
+            pass(50ms);
+            return footer->hintsShown() && !footer->hintsReveal().running();
+        });
+        pass(1s); // a shrinking window follows late
+        return open ? footer : nullptr;
+    }
+
     // Whether `part` lies whole within what `scroll` shows, and that within the window.
     bool inSight(QWidget* part, LimitedScroll* scroll) const {
         QWidget* viewport = scroll->viewport();
@@ -788,16 +807,8 @@ TEST_F(LongRoomList, TheHighlightedRoomStaysInSightWhenTheListsViewGetsShorter) 
 TEST_F(LongRoomList, OnASmallScreenTheFooterScrollsInsteadOfBeingSqueezed) {
     const QRect screen(0, 0, 1024, 600);
     AppDelegate& d = open(screen);
-    auto* footer = root ? root->findChild<KeyboardFooter*>() : nullptr;
-    ASSERT_TRUE(footer && root->footerScroll());
-    QTest::mouseClick(footer, Qt::LeftButton);
-    pass(1s);
-    d.focus().setHintsOpen(true);
-    ASSERT_TRUE(test::waitUntil([&] {
-        pass(50ms);
-        return footer->hintsShown() && !footer->hintsReveal().running();
-    }));
-    pass(1s); // a shrinking window follows late
+    KeyboardFooter* footer = openFooterWithHints();
+    ASSERT_TRUE(footer);
 
     EXPECT_TRUE(screen.contains(d.panel()->geometry()));
     EXPECT_EQ(d.panel()->height(), root->reportedSize().height());
@@ -873,5 +884,98 @@ TEST_F(LongRoomList, OnASmallScreenTheFooterScrollsInsteadOfBeingSqueezed) {
     QTest::keyClick(d.panel(), Qt::Key_Up);
     ASSERT_FALSE(d.focus().footerRow());
     EXPECT_TRUE(inSight(footer->closeButton(), scroll)) << "back to the close button";
+}
+
+// Counts the times the pointer leaves the widget it watches.
+class LeaveCount : public QObject {
+public:
+    explicit LeaveCount(QWidget* watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Leave)
+            ++count;
+        return false;
+    }
+};
+
+// The same small screen: the pointer rests on the volume keys row at the foot of the footer's
+// view, and the preview that opens under the row comes whole into the view with the row. The
+// block moves under the resting pointer without the pointer leaving it, so the preview stays.
+// Nothing moves while the preview has yet to open, nor once it is open and the user scrolls.
+TEST_F(LongRoomList, OnASmallScreenTheVolumePreviewOpensIntoTheFootersView) {
+    AppDelegate& d = open(QRect(0, 0, 1024, 600));
+    KeyboardFooter* footer = openFooterWithHints();
+    ASSERT_TRUE(footer);
+    LimitedScroll* scroll = root->footerScroll();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    QWidget* viewport = scroll->viewport();
+    QWidget* block = footer->volumeKeysBlock();
+    FooterRowFrame* row = footer->rowFrame(FooterRow::volumeKeys);
+    auto* preview = block->findChild<HUDPreview*>();
+    QWindow* window = d.panel()->windowHandle();
+    ASSERT_TRUE(preview && window);
+
+    // The footer scrolled by the user just far enough that the row shows, at the view's foot.
+    const int rowFoot = row->mapTo(footer, QPoint(0, row->height())).y();
+    const int scrolled = std::max(rowFoot - viewport->height(), 0);
+    bar->setValue(scrolled);
+    ASSERT_TRUE(inSight(row, scroll));
+    ASSERT_GT(row->mapTo(viewport, QPoint(0, row->height())).y(), viewport->height() - 40)
+        << "the row lies at the view's foot";
+    LeaveCount leaves(block);
+
+    // Onto the row's centre through the window system, from the panel's corner: each move finds
+    // the widgets the pointer leaves and enters.
+    const QPoint pointer = row->mapTo(d.panel(), row->rect().center());
+    QTest::mouseMove(window, QPoint(2, 2));
+    QTest::mouseMove(window, pointer);
+    pass(300ms);
+    ASSERT_TRUE(block->underMouse());
+    ASSERT_FALSE(footer->volumePreview());
+    EXPECT_EQ(bar->value(), scrolled) << "moved while the preview waits";
+
+    ASSERT_TRUE(test::waitUntil([&] {
+        pass(50ms);
+        return footer->volumePreview() && footer->previewReveal().progress() == 1 &&
+               !footer->previewReveal().running();
+    }));
+    pass(1s);
+    ASSERT_EQ(preview->height(), preview->sizeHint().height()) << "the preview at its full height";
+    EXPECT_TRUE(inSight(block, scroll)) << "the row and its preview whole in view";
+    EXPECT_TRUE(inSight(preview, scroll));
+    EXPECT_GT(bar->value(), scrolled);
+    // The pointer never left the block that moved under it, and the preview stays.
+    EXPECT_TRUE(block->rect().contains(block->mapFrom(d.panel(), pointer)));
+    EXPECT_TRUE(block->underMouse());
+    EXPECT_EQ(leaves.count, 0);
+    EXPECT_TRUE(footer->volumePreview());
+    EXPECT_TRUE(preview->isVisible());
+
+    // As drawn: the preview within what the footer shows, its screen at its top line and its
+    // key caps at its foot set off from the ground beside it.
+    const QImage flat = picture(u"small-screen-footer-preview"_s);
+    const QRect drawnPreview(preview->mapTo(d.panel(), QPoint(0, 0)), preview->size());
+    const QRect shown(viewport->mapTo(d.panel(), QPoint(0, 0)), viewport->size());
+    EXPECT_TRUE(shown.contains(drawnPreview));
+    ASSERT_TRUE(QRect(QPoint(0, 0), flat.deviceIndependentSize().toSize()).contains(drawnPreview));
+    const double ratio = flat.devicePixelRatio();
+    const int ground = qGray(flat.pixel(QPoint(drawnPreview.left() - 8, drawnPreview.center().y()) * ratio));
+    const auto drawnAcross = [&](int y) {
+        for (int x = drawnPreview.left(); x <= drawnPreview.right(); ++x)
+            if (std::abs(qGray(flat.pixel(QPoint(x, y) * ratio)) - ground) > 40)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(drawnAcross(drawnPreview.top() + 4)) << "the preview's top";
+    EXPECT_TRUE(drawnAcross(drawnPreview.bottom() - 6)) << "the preview's foot";
+
+    // The user's own scroll while the preview shows stays where it was put.
+    bar->setValue(bar->value() - 6);
+    const int byHand = bar->value();
+    pass(1s);
+    EXPECT_EQ(bar->value(), byHand);
+    EXPECT_TRUE(footer->volumePreview());
 }
 } // namespace

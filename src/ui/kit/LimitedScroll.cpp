@@ -59,7 +59,17 @@ void LimitedScroll::reveal(QWidget* part) {
     // A part just moved or added has its place only once the content's layout has run.
     if (QLayout* layout = widget()->layout())
         layout->activate();
-    ensureWidgetVisible(part, 0, 0);
+    if (!widget()->isAncestorOf(part))
+        return;
+    // As much of a tall part as fits, from its top: the top of a part is what names it (a row
+    // above what it opened).
+    const int top = part->mapTo(widget(), QPoint(0, 0)).y();
+    const int shown = viewport()->height();
+    QScrollBar* bar = verticalScrollBar();
+    if (top < bar->value() || part->height() > shown)
+        bar->setValue(top);
+    else if (top + part->height() > bar->value() + shown)
+        bar->setValue(top + part->height() - shown);
 }
 
 void LimitedScroll::keepInView(QWidget* part) {

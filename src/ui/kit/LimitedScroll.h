@@ -21,8 +21,8 @@ public:
     int contentHeight() const;
     // Whether part of the content lies outside the shown height.
     bool cut() const { return limit_ && *limit_ < contentHeight(); }
-    // Scrolls just far enough that `part` (a widget inside the content) is shown whole, as far
-    // as the shown height allows; nothing moves when it is already.
+    // Scrolls just far enough that `part` (a widget inside the content) is shown whole; nothing
+    // moves when it is already. A part taller than the shown height shows from its top.
     void reveal(QWidget* part);
     // Reveals `part` now and again each time the shown height changes, so that a column made
     // shorter by something else does not leave it out of sight; otherwise the scroll stays

@@ -449,6 +449,9 @@ void PanelView::updateGroupColumn() {
             auto* footer = new KeyboardFooter(environment_.rooms());
             footerScroll_ = new LimitedScroll(footer, column);
             connect(footer, &KeyboardFooter::keyedMoved, footerScroll_, &LimitedScroll::keepInView);
+            // What opens inside the footer (the volume keys' preview under its row) comes into
+            // view as it opens, rather than below what the footer shows.
+            connect(footer, &KeyboardFooter::unfolded, footerScroll_, &LimitedScroll::reveal);
             stack->addWidget(footerScroll_);
             nowPlaying_->raise();
             groupColumn_ = column;

@@ -567,6 +567,17 @@ void KeyboardFooter::setVolumePreview(bool shown) {
     previewReveal_->setShown(shown, shown ? previewIn : previewOut);
 }
 
+void KeyboardFooter::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The block grows with its preview over the preview's arrival, and the footer with it, a
+    // step behind: only once the footer has its new height is there room to scroll the whole
+    // block into view. So each growth is followed, and the last one shows the block as it stays.
+    const int blockHeight = volumeBlock_->height();
+    if (previewReveal_->shown() && blockHeight > volumeBlockHeight_)
+        emit unfolded(volumeBlock_);
+    volumeBlockHeight_ = blockHeight;
+}
+
 void KeyboardFooter::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)

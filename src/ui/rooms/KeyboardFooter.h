@@ -74,6 +74,10 @@ signals:
     // The keyboard focus came to another part of the expanded footer, or left it (null):
     // whatever shows part of the footer keeps that part in view.
     void keyedMoved(QWidget* part);
+    // A part of the expanded footer grew as a section inside it opened (the volume keys block,
+    // as its preview arrives), and the footer has taken its new height: whatever shows part of
+    // the footer shows that part whole, or as much of it as fits from its top.
+    void unfolded(QWidget* part);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -81,6 +85,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -106,6 +111,8 @@ private:
     bool animated_ = false;
     bool volumePreview_ = false;
     QWidget* volumeBlock_ = nullptr;
+    // The block's height when the footer last took a new height.
+    int volumeBlockHeight_ = 0;
     HUDPreview* preview_ = nullptr;
     Debounce previewDelay_{this};
     bool trusted_ = false;

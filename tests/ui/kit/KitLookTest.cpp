@@ -1,5 +1,6 @@
-// The kit's look foundation: ink table and scheme, tiles, text styles and tabular digits, timing
-// curves and the hand-stepped driver, the symbol set and bundle icons, the press motion.
+// The kit's look foundation: ink table and scheme, tiles, the limited scroll's reveal, text
+// styles and tabular digits, timing curves and the hand-stepped driver, the symbol set and bundle
+// icons, the press motion.
 #include "protocol/SpeakerModel.h"
 #include "support/ManualTime.h"
 #include "ui/kit/Bilinear.h"
@@ -7,6 +8,7 @@
 #include "ui/kit/BundleIcon.h"
 #include "ui/kit/Ink.h"
 #include "ui/kit/LayerCache.h"
+#include "ui/kit/LimitedScroll.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/OutsetItem.h"
 #include "ui/kit/RowBlit.h"
@@ -25,6 +27,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -140,6 +143,51 @@ TEST(Tile, OutsetItemReachesIntoThePadding) {
     tile.layout()->activate();
     EXPECT_EQ(tile.height(), 12 + 30 + 12);
     EXPECT_EQ(capsule->geometry(), QRect(5, 12 + 3, 336 - 10, 30 - 3 + 7));
+}
+
+// A column shown 100 points tall over parts 40, 40, 200 and 40 points tall: a part comes into
+// view by the shortest move, one already whole leaves the scroll where it is, and one taller than
+// the view shows from its top, where the row that names it stands, not from its middle.
+TEST(LimitedScroll, RevealMovesJustFarEnoughAndShowsATallPartFromItsTop) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QList<QWidget*> parts;
+    for (const int height : {40, 40, 200, 40}) {
+        parts.append(new QWidget(content));
+        parts.last()->setFixedSize(120, height);
+        column->addWidget(parts.last());
+    }
+    LimitedScroll scroll(content);
+    scroll.setLimit(100);
+    scroll.resize(scroll.sizeHint());
+    scroll.show();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(scroll.viewport()->height(), 100);
+    QScrollBar* bar = scroll.verticalScrollBar();
+    ASSERT_EQ(bar->maximum(), 320 - 100);
+
+    struct Case {
+        int part;
+        int from;
+        int to;
+    };
+    const Case cases[] = {
+        {0, 0, 0},     // whole already
+        {1, 0, 0},     // whole already, at the view's foot
+        {3, 0, 220},   // below: its foot at the view's foot
+        {1, 200, 40},  // above: its top at the view's top
+        {2, 0, 80},    // taller, its top in view: the top moves up to the view's top
+        {2, 150, 80},  // taller, its middle in view: back to its top
+        {2, 80, 80},   // taller, shown from its top already
+        {3, 190, 220}, // partly below
+    };
+    for (const Case& step : cases) {
+        bar->setValue(step.from);
+        scroll.reveal(parts[step.part]);
+        EXPECT_EQ(bar->value(), step.to) << "part " << step.part << " from " << step.from;
+    }
 }
 
 TEST(Motion, CurvesMatchTheCubicsAtSamplePoints) {
