@@ -9,6 +9,9 @@
 #include "protocol/TopologyParser.h"
 #include "protocol/TransportError.h"
 
+#include <functional>
+#include <type_traits>
+
 using namespace Qt::StringLiterals;
 
 // The household's reads from the real speakers.
@@ -71,39 +74,32 @@ QString Household::failureText(std::exception_ptr failure) const {
     return HouseholdTexts::unreachable();
 }
 
-std::optional<QString> Household::speakerErrorCode(const std::exception_ptr& failure) {
+namespace {
+// What `read` makes of `failure` where it is an `Error`; nothing for any other failure, or none.
+template <typename Error, typename Read>
+auto readFailure(const std::exception_ptr& failure, Read read)
+    -> std::optional<std::decay_t<std::invoke_result_t<Read, const Error&>>> {
     try {
         if (failure)
             std::rethrow_exception(failure);
-    } catch (const SonosError& error) {
-        return error.code;
+    } catch (const Error& error) {
+        return std::invoke(read, error);
     } catch (...) {
     }
     return std::nullopt;
 }
+} // namespace
+
+std::optional<QString> Household::speakerErrorCode(const std::exception_ptr& failure) {
+    return readFailure<SonosError>(failure, &SonosError::code).value_or(std::nullopt);
+}
 
 bool Household::servesNothing(const std::exception_ptr& failure) {
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const TransportError&) {
-        return true;
-    } catch (const SonosError& error) {
-        return error.forbidden();
-    } catch (...) {
-    }
-    return false;
+    return gaveNoAnswer(failure) || readFailure<SonosError>(failure, &SonosError::forbidden).value_or(false);
 }
 
 bool Household::gaveNoAnswer(const std::exception_ptr& failure) {
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const TransportError&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
+    return readFailure<TransportError>(failure, [](const TransportError&) { return true; }).has_value();
 }
 
 std::exception_ptr Household::unusableReply(const QString& host) {
