@@ -310,6 +310,17 @@ QSet<QString> entries(const QString& folder) {
     return {names.begin(), names.end()};
 }
 
+// `text` with "@" standing for the folder `root`.
+QString inRoot(const QTemporaryDir& root, const QString& text) {
+    return QString(text).replace(u'@', root.path());
+}
+
+// Makes a symbolic link at `where` in `root` that holds `target` ("@" for the folder `root`).
+bool makeLink(const QTemporaryDir& root, const QString& where, const QString& target) {
+    return ::symlink(QFile::encodeName(inRoot(root, target)).constData(),
+                     QFile::encodeName(root.filePath(where)).constData()) == 0;
+}
+
 // A settings file that is a symbolic link (into a folder of dotfiles, say) stays a link: the
 // file at its end is read, gets every change, and is where the temporaries are; also when the
 // link is relative, goes on through another link, or points at a file not made yet.
@@ -357,10 +368,8 @@ TEST_F(SettingsStoreTest, ASymbolicLinkStaysALinkAndTheFileAtItsEndGetsTheChange
                 f.write(R"({"onboarded": false, "futureFeature": 1})");
             }
         }
-        for (const auto& [where, target] : c.links) {
-            const QByteArray text = QFile::encodeName(QString(target).replace(u'@', root.path()));
-            ASSERT_EQ(::symlink(text.constData(), QFile::encodeName(root.filePath(where)).constData()), 0);
-        }
+        for (const auto& [where, target] : c.links)
+            ASSERT_TRUE(makeLink(root, where, target)) << where.toStdString();
         {
             SettingsStore store(path);
             EXPECT_EQ(store.boolValue(QStringLiteral("onboarded")),
@@ -443,11 +452,8 @@ TEST_F(SettingsStoreTest, LinksThatGoRoundKeepTheChangesUntilTheyLeadToAFile) {
         ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("dotfiles"))));
         QMap<QString, QString> held; // each link's place and the target it holds
         for (const auto& [where, target] : c.links) {
-            const QString text = QString(target).replace(u'@', root.path());
-            held.insert(where, text);
-            ASSERT_EQ(::symlink(QFile::encodeName(text).constData(),
-                                QFile::encodeName(root.filePath(where)).constData()),
-                      0);
+            held.insert(where, inRoot(root, target));
+            ASSERT_TRUE(makeLink(root, where, target)) << where.toStdString();
         }
         const auto linksAsMade = [&] {
             for (auto it = held.cbegin(); it != held.cend(); ++it) {
@@ -490,9 +496,7 @@ TEST_F(SettingsStoreTest, LinksThatGoRoundKeepTheChangesUntilTheyLeadToAFile) {
         file.close();
         if (mended != dotfile) {
             held[mended] = root.filePath(dotfile);
-            ASSERT_EQ(::symlink(QFile::encodeName(root.filePath(dotfile)).constData(),
-                                QFile::encodeName(root.filePath(mended)).constData()),
-                      0);
+            ASSERT_TRUE(makeLink(root, mended, root.filePath(dotfile)));
         } else {
             held.remove(mended);
         }
@@ -563,13 +567,10 @@ TEST_F(SettingsStoreTest, AFolderBehindLinksThatLeadNowhereKeepsItsSettingsOnceI
         SCOPED_TRACE(c.name);
         SettingsWarnings::lines().clear();
         QTemporaryDir root;
-        const auto at = [&](const QString& text) { return QString(text).replace(u'@', root.path()); };
         const auto makeLinks = [&](const QList<std::pair<QString, QString>>& links) {
             for (const auto& [where, target] : links) {
                 QFile::remove(root.filePath(where));
-                ASSERT_EQ(::symlink(QFile::encodeName(at(target)).constData(),
-                                    QFile::encodeName(root.filePath(where)).constData()),
-                          0);
+                ASSERT_TRUE(makeLink(root, where, target)) << where.toStdString();
             }
         };
         if (c.links.isEmpty() || c.links.first().first != QStringLiteral("config")) {
@@ -616,7 +617,7 @@ TEST_F(SettingsStoreTest, AFolderBehindLinksThatLeadNowhereKeepsItsSettingsOnceI
         const QStringList& lines = SettingsWarnings::lines();
         ASSERT_EQ(lines.size(), c.warned.isEmpty() ? 0 : 1) << lines.join(u'\n').toStdString();
         for (const QString& part : c.warned)
-            EXPECT_TRUE(lines.first().contains(at(part))) << lines.first().toStdString();
+            EXPECT_TRUE(lines.first().contains(inRoot(root, part))) << lines.first().toStdString();
         if (!c.warned.isEmpty()) {
             EXPECT_TRUE(lines.first().contains(QStringLiteral("cannot be saved")))
                 << lines.first().toStdString();
