@@ -56,6 +56,17 @@ QString folderOf(const QString& path) {
     return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
+// What the symbolic link `link` holds, as written in it; nothing, with errno set, where it
+// cannot be read.
+std::optional<QByteArray> linkText(const QByteArray& link) {
+    QByteArray text(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.constData(), text.data(), size_t(text.size()));
+    if (length < 0)
+        return std::nullopt;
+    text.truncate(length);
+    return text;
+}
+
 // The file that `path` names once its symbolic links are followed: a link's target is taken
 // from the link's own folder when relative, and may not exist yet (a link that points at
 // nothing gets its file created there). `path` itself when it is no link. Nothing, with
@@ -67,14 +78,12 @@ std::optional<QString> linkTarget(const QString& path) {
         struct stat info {};
         if (::lstat(current.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
             return QFile::decodeName(current);
-        QByteArray target(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(current.constData(), target.data(), size_t(target.size()));
-        if (length < 0)
+        std::optional<QByteArray> target = linkText(current);
+        if (!target)
             return std::nullopt;
-        target.truncate(length);
-        if (!target.startsWith('/'))
-            target.prepend(current.left(current.lastIndexOf('/') + 1));
-        current = target;
+        if (!target->startsWith('/'))
+            target->prepend(current.left(current.lastIndexOf('/') + 1));
+        current = *target;
     }
     errno = ELOOP;
     return std::nullopt;
@@ -120,13 +129,6 @@ bool isFolder(const QByteArray& path) {
     return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// What `link` holds, as written in it.
-QString linkText(const QByteArray& link) {
-    QByteArray text(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(link.constData(), text.data(), size_t(text.size()));
-    return QFile::decodeName(text.left(std::max<ssize_t>(length, 0)));
-}
-
 // Why `folder` cannot be reached when a symbolic link on its way leads to no folder (it points
 // at nothing, at a file, or goes round in a circle): the nearest such link, from the folder up.
 // Nothing when no link is in the way, so the folder is missing or blocked for another reason.
@@ -149,7 +151,8 @@ std::optional<QString> linkInTheWay(const QString& folder) {
             if (circle)
                 return QStringLiteral("%1 that goes round in a circle: %2")
                     .arg(where, QString::fromLocal8Bit(std::strerror(ELOOP)));
-            return QStringLiteral("%1 to %2, where there is no folder").arg(where, linkText(name));
+            return QStringLiteral("%1 to %2, where there is no folder")
+                .arg(where, QFile::decodeName(linkText(name).value_or(QByteArray())));
         }
         if (at == u'/' || at == u'.')
             return std::nullopt;
